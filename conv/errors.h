@@ -1,0 +1,66 @@
+// The failures of the program. Each carries the exact text the user sees.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace refkanji {
+
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  std::string Message() const { return what(); }
+
+  // The file that still holds the user's edit after this failure, as
+  // shown to the user; empty when there is none to name.
+  const std::string& RecoveryFile() const { return recoveryFile_; }
+  void SetRecoveryFile(std::string path) { recoveryFile_ = std::move(path); }
+
+ private:
+  std::string recoveryFile_;
+};
+
+// A file operation failed; `Code` is the system's error number (or the
+// file layer's own, e.g. 105 for a missing standard output).
+class EInOutError : public Exception {
+ public:
+  explicit EInOutError(unsigned long code);
+  unsigned long Code() const { return code_; }
+
+ private:
+  unsigned long code_;
+};
+
+class ERangeError : public Exception {
+ public:
+  ERangeError();
+};
+
+class EAbstractError : public Exception {
+ public:
+  EAbstractError();
+};
+
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A line of a file that cannot be read as text: bytes that are not
+// UTF-8, or not defined in the ANSI code page.
+class EBadTextError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// The editor could not be started; the user has already been told.
+class EEditorNotStarted : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// The message of an I/O error with this code.
+std::string InOutErrorMessage(unsigned long code);
+
+}  // namespace refkanji

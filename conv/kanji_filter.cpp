@@ -1,0 +1,17 @@
+#include "conv/kanji_filter.h"
+
+#include <utility>
+
+#include "conv/reference_codec.h"
+
+namespace refkanji {
+
+std::u16string TKanjiFilter::Encode(std::u16string line) {
+  return EncodeReferences(std::move(line));
+}
+
+std::u16string TKanjiFilter::Decode(std::u16string line) {
+  return DecodeReferences(std::move(line));
+}
+
+}  // namespace refkanji

@@ -1,0 +1,139 @@
+#include "conv/reference_codec.h"
+
+#include "conv/safe_chars.h"
+
+namespace refkanji {
+
+namespace {
+
+constexpr std::int64_t kMaxDecimal = 2147483647;
+constexpr std::int64_t kMinDecimal = -2147483648LL;
+constexpr int kMaxHexDigits = 8;
+
+int HexDigitValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
+
+bool IsDecimalDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+std::optional<std::int64_t> ParseHexDigits(std::u16string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  std::int64_t value = 0;
+  int significant = 0;
+  for (char16_t c : digits) {
+    const int d = HexDigitValue(c);
+    if (d < 0) return std::nullopt;
+    if (significant > 0 || d != 0) ++significant;
+    if (significant > kMaxHexDigits) return std::nullopt;
+    value = value * 16 + d;
+  }
+  return value;
+}
+
+// Decimal digits, at most `limit` in magnitude.
+std::optional<std::int64_t> ParseDecimalDigits(std::u16string_view digits,
+                                               std::int64_t limit) {
+  if (digits.empty()) return std::nullopt;
+  std::int64_t value = 0;
+  for (char16_t c : digits) {
+    if (!IsDecimalDigit(c)) return std::nullopt;
+    value = value * 10 + (c - u'0');
+    if (value > limit) return std::nullopt;
+  }
+  return value;
+}
+
+void AppendReference(char16_t unit, std::u16string& out) {
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  const char16_t ref[] = {u'&', u'#', u'x', kHex[(unit >> 12) & 0xF],
+                          kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
+                          kHex[unit & 0xF], u';'};
+  out.append(ref, 8);
+}
+
+// Position of the first "&#" at or after `from`, or npos.
+std::size_t FindReferenceStart(std::u16string_view line, std::size_t from) {
+  for (std::size_t i = from; i + 1 < line.size(); ++i)
+    if (line[i] == u'&' && line[i + 1] == u'#') return i;
+  return std::u16string_view::npos;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ParseNumberText(std::u16string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == u' ') ++i;
+  std::u16string_view rest = text.substr(i);
+  if (rest.empty()) return std::nullopt;
+  switch (rest[0]) {
+    case u'+':
+      return ParseDecimalDigits(rest.substr(1), kMaxDecimal);
+    case u'-': {
+      const auto magnitude = ParseDecimalDigits(rest.substr(1), -kMinDecimal);
+      if (!magnitude) return std::nullopt;
+      return -*magnitude;
+    }
+    case u'$':
+    case u'x':
+    case u'X':
+      return ParseHexDigits(rest.substr(1));
+    case u'0':
+      if (rest.size() >= 2 && (rest[1] == u'x' || rest[1] == u'X'))
+        return ParseHexDigits(rest.substr(2));
+      [[fallthrough]];
+    default:
+      return ParseDecimalDigits(rest, kMaxDecimal);
+  }
+}
+
+std::u16string DecodeReferences(std::u16string line) {
+  const std::u16string_view in = line;
+  std::size_t start = FindReferenceStart(in, 0);
+  if (start == std::u16string_view::npos) return line;
+
+  std::u16string out;
+  out.reserve(in.size());
+  std::size_t done = 0;  // everything before this index is in `out`
+  while (start != std::u16string_view::npos) {
+    const std::size_t semicolon = in.find(u';', start + 2);
+    if (semicolon == std::u16string_view::npos) break;
+    out.append(in.substr(done, start - done));
+    const auto value = ParseNumberText(in.substr(start + 2, semicolon - start - 2));
+    if (value && *value >= 0 && *value <= 0xFFFF) {
+      out.push_back(static_cast<char16_t>(*value));
+    } else if (value && *value >= 0x10000 && *value <= 0x10FFFF) {
+      const std::int64_t c = *value - 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.append(in.substr(start, semicolon + 1 - start));
+    }
+    done = semicolon + 1;
+    start = FindReferenceStart(in, done);
+  }
+  out.append(in.substr(done));
+  return out;
+}
+
+std::u16string EncodeReferences(std::u16string line) {
+  std::size_t first = 0;
+  while (first < line.size() && IsSafeChar(line[first])) ++first;
+  if (first == line.size()) return line;
+
+  std::u16string out;
+  out.reserve(line.size() + 8 * (line.size() - first));
+  out.append(line, 0, first);
+  for (std::size_t i = first; i < line.size(); ++i) {
+    const char16_t unit = line[i];
+    if (IsSafeChar(unit))
+      out.push_back(unit);
+    else
+      AppendReference(unit, out);
+  }
+  return out;
+}
+
+}  // namespace refkanji

@@ -1,0 +1,67 @@
+#include "conv/text_reader.h"
+
+#include <cstring>
+
+namespace refkanji {
+
+namespace {
+constexpr std::size_t kInitialBuffer = 256 * 1024;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+}  // namespace
+
+TextReader::TextReader(Platform& platform, const ByteString& path, bool utf8)
+    : file_(platform.OpenRead(path)), utf8_(utf8), buffer_(kInitialBuffer) {}
+
+bool TextReader::Refill() {
+  if (atEnd_) return false;
+  if (pos_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  const std::size_t got = file_->Read(buffer_.data() + end_, buffer_.size() - end_);
+  if (got == 0) atEnd_ = true;
+  end_ += got;
+  return got != 0;
+}
+
+bool TextReader::ReadLine(std::string_view& line) {
+  std::size_t checked = 0;  // bytes after pos_ known to hold no break
+  for (;;) {
+    const char* const base = buffer_.data();
+    const char* const from = base + pos_ + checked;
+    const char* const stop = base + end_;
+    const char* lf = static_cast<const char*>(std::memchr(from, '\n', stop - from));
+    const char* const crLimit = lf ? lf : stop;
+    const char* cr = static_cast<const char*>(std::memchr(from, '\r', crLimit - from));
+    const char* lineEnd = nullptr;
+    std::size_t breakSize = 0;
+    if (cr && (cr + 1 < stop || atEnd_)) {
+      lineEnd = cr;
+      breakSize = (cr + 1 < stop && cr[1] == '\n') ? 2 : 1;
+    } else if (!cr && lf) {
+      lineEnd = lf;
+      breakSize = 1;
+    } else if (!cr && atEnd_) {
+      if (pos_ == end_) return false;
+      lineEnd = stop;  // a last line without a break
+    }
+    if (lineEnd) {
+      line = std::string_view(base + pos_, lineEnd - (base + pos_));
+      pos_ = static_cast<std::size_t>(lineEnd - base) + breakSize;
+      ++lineNumber_;
+      // A UTF-8 file of nothing but its byte-order mark has no line.
+      if (utf8_ && lineNumber_ == 1 && breakSize == 0 && line == kByteOrderMark)
+        return false;
+      return true;
+    }
+    // No break decided in the bytes at hand: read more behind them.
+    checked = static_cast<std::size_t>((cr ? cr : stop) - (base + pos_));
+    Refill();
+  }
+}
+
+void TextReader::Close() { file_->Close(); }
+
+}  // namespace refkanji

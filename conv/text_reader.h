@@ -1,0 +1,43 @@
+// Reads a text file line by line, streaming through one buffer that
+// grows only to hold the longest line.
+//
+// A line ends at LF, at CR LF, or at a CR not followed by LF; the break
+// belongs to no line. A last line without a break is a line. Every other
+// byte, NUL and Ctrl-Z included, is text.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace refkanji {
+
+class TextReader {
+ public:
+  // Opens `path` (empty: the standard input). `utf8` makes a file that
+  // holds nothing but the UTF-8 byte-order mark a file of no lines.
+  TextReader(Platform& platform, const ByteString& path, bool utf8);
+
+  // The next line, valid until the next call; false at the end.
+  bool ReadLine(std::string_view& line);
+  // 1 for the first line read.
+  std::size_t LineNumber() const { return lineNumber_; }
+  void Close();
+
+ private:
+  // Keeps the unread bytes, makes room, reads more. False at the end.
+  bool Refill();
+
+  std::unique_ptr<FileHandle> file_;
+  bool utf8_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;  // first unread byte
+  std::size_t end_ = 0;  // end of the bytes read
+  bool atEnd_ = false;   // the file has no more bytes
+  std::size_t lineNumber_ = 0;
+};
+
+}  // namespace refkanji

@@ -1,0 +1,81 @@
+// Every text the program shows, in one place.
+//
+// The sources stay pure ASCII: each Japanese character is a universal
+// character name (\uXXXX) and the build pins the execution character set
+// to UTF-8 (-fexec-charset=UTF-8), so these literals are the same UTF-8
+// bytes whatever code page the compiler reads the sources in. The Windows
+// layer turns them into UTF-16 for the wide message box calls.
+#pragma once
+
+namespace refkanji::texts {
+
+// かなめくり
+inline constexpr char kTitle[] = "\u304B\u306A\u3081\u304F\u308A";
+// 数値文字参照変換機
+inline constexpr char kFormCaption[] =
+    "\u6570\u5024\u6587\u5B57\u53C2\u7167\u5909\u63DB\u6A5F";
+
+// ファイルが見つかりません
+inline constexpr char kFileNotFound[] =
+    "\u30D5\u30A1\u30A4\u30EB\u304C\u898B\u3064\u304B\u308A\u307E\u305B\u3093";
+// 不正なファイル名です
+inline constexpr char kInvalidFileName[] =
+    "\u4E0D\u6B63\u306A\u30D5\u30A1\u30A4\u30EB\u540D\u3067\u3059";
+// オープンしたファイルが多すぎます
+inline constexpr char kTooManyOpenFiles[] =
+    "\u30AA\u30FC\u30D7\u30F3\u3057\u305F\u30D5\u30A1\u30A4\u30EB\u304C"
+    "\u591A\u3059\u304E\u307E\u3059";
+// ファイルへのアクセスが拒否されました
+inline constexpr char kAccessDenied[] =
+    "\u30D5\u30A1\u30A4\u30EB\u3078\u306E\u30A2\u30AF\u30BB\u30B9\u304C"
+    "\u62D2\u5426\u3055\u308C\u307E\u3057\u305F";
+// ファイルの末尾以降を読み込みました
+inline constexpr char kReadBeyondEnd[] =
+    "\u30D5\u30A1\u30A4\u30EB\u306E\u672B\u5C3E\u4EE5\u964D\u3092\u8AAD"
+    "\u307F\u8FBC\u307F\u307E\u3057\u305F";
+// ディスクがいっぱいです
+inline constexpr char kDiskFull[] =
+    "\u30C7\u30A3\u30B9\u30AF\u304C\u3044\u3063\u3071\u3044\u3067\u3059";
+// 入力値が数値ではありません
+inline constexpr char kNotANumber[] =
+    "\u5165\u529B\u5024\u304C\u6570\u5024\u3067\u306F\u3042\u308A\u307E"
+    "\u305B\u3093";
+// I/O エラー (
+inline constexpr char kIoErrorPrefix[] = "I/O \u30A8\u30E9\u30FC (";
+// 範囲チェックエラー
+inline constexpr char kRangeError[] =
+    "\u7BC4\u56F2\u30C1\u30A7\u30C3\u30AF\u30A8\u30E9\u30FC";
+// Abstract エラー
+inline constexpr char kAbstractError[] = "Abstract \u30A8\u30E9\u30FC";
+// は整数値ではありません  ('abc' は整数値ではありません)
+inline constexpr char kNotAnIntegerSuffix[] =
+    " \u306F\u6574\u6570\u5024\u3067\u306F\u3042\u308A\u307E\u305B\u3093";
+// 実行できません (
+inline constexpr char kCannotRunPrefix[] =
+    "\u5B9F\u884C\u3067\u304D\u307E\u305B\u3093 (";
+
+// <file> の <n> 行目は正しい UTF-8 ではありません
+inline constexpr char kLineOf[] = " \u306E ";
+inline constexpr char kBadUtf8Suffix[] =
+    " \u884C\u76EE\u306F\u6B63\u3057\u3044 UTF-8 \u3067\u306F\u3042\u308A"
+    "\u307E\u305B\u3093";
+// <file> の <n> 行目にこのコードページにないバイト列があります
+inline constexpr char kBadAnsiSuffix[] =
+    " \u884C\u76EE\u306B\u3053\u306E\u30B3\u30FC\u30C9\u30DA\u30FC\u30B8"
+    "\u306B\u306A\u3044\u30D0\u30A4\u30C8\u5217\u304C\u3042\u308A\u307E"
+    "\u3059";
+// 編集したテキストは次のファイルに残っています: <path>
+inline constexpr char kRecoveryPrefix[] =
+    "\u7DE8\u96C6\u3057\u305F\u30C6\u30AD\u30B9\u30C8\u306F\u6B21\u306E"
+    "\u30D5\u30A1\u30A4\u30EB\u306B\u6B8B\u3063\u3066\u3044\u307E\u3059: ";
+
+// 編集中に元のファイルがほかのプログラムで変更されたため、書き戻しませんでした
+inline constexpr char kSourceChanged[] =
+    "\u7DE8\u96C6\u4E2D\u306B\u5143\u306E\u30D5\u30A1\u30A4\u30EB\u304C"
+    "\u307B\u304B\u306E\u30D7\u30ED\u30B0\u30E9\u30E0\u3067\u5909\u66F4"
+    "\u3055\u308C\u305F\u305F\u3081\u3001\u66F8\u304D\u623B\u3057\u307E"
+    "\u305B\u3093\u3067\u3057\u305F";
+// 標準入力 (the name of the standard input in a message)
+inline constexpr char kStandardInput[] = "\u6A19\u6E96\u5165\u529B";
+
+}  // namespace refkanji::texts

@@ -1,0 +1,156 @@
+#include "conv/two_way_filter.h"
+
+#include <utility>
+
+#include "conv/errors.h"
+#include "conv/text_reader.h"
+#include "conv/text_writer.h"
+#include "conv/texts.h"
+#include "conv/utf8_form.h"
+
+namespace refkanji {
+
+namespace {
+
+// The editor's command line must stay below this many bytes.
+constexpr std::size_t kCommandLineLimit = 512;
+constexpr unsigned kWaitMilliseconds = 100;
+constexpr unsigned long kErrorFileNotFound = 2;
+
+void RemoveLeadingByteOrderMark(std::u16string& line) {
+  if (!line.empty() && line.front() == u'\uFEFF') line.erase(0, 1);
+}
+
+void AppendReference(char16_t unit, std::string& out) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const char ref[] = {'&', '#', 'x', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF],
+                      kHex[(unit >> 4) & 0xF], kHex[unit & 0xF], ';'};
+  out.append(ref, sizeof ref);
+}
+
+}  // namespace
+
+TTwoWayFilter::TTwoWayFilter(Platform& platform, ByteString editor,
+                             ByteString sourceFile, ByteString workFile, bool ansi)
+    : platform_(platform),
+      FAnsi(ansi),
+      FEditor(std::move(editor)),
+      FSourceFile(std::move(sourceFile)),
+      FWorkFile(std::move(workFile)) {}
+
+std::u16string TTwoWayFilter::Encode(std::u16string) { throw EAbstractError(); }
+std::u16string TTwoWayFilter::Decode(std::u16string) { throw EAbstractError(); }
+
+void TTwoWayFilter::Execute() {
+  ToWorkFile();
+  RunEditor();
+  FromWorkFile();
+}
+
+void TTwoWayFilter::BadText(const ByteString& path, std::size_t line,
+                            const char* problem) {
+  const std::string name =
+      path.empty() ? std::string(texts::kStandardInput) : platform_.DisplayPath(path);
+  throw EBadTextError(name + texts::kLineOf + std::to_string(line) + problem);
+}
+
+void TTwoWayFilter::ToWorkFile() {
+  TextReader source(platform_, FSourceFile, /*utf8=*/!FAnsi);
+  if (!FSourceFile.empty()) sourceIdentity_ = platform_.Identify(FSourceFile);
+  TextWriter work(platform_, FWorkFile, /*privateFile=*/true);
+  work.Write("\xEF\xBB\xBF");
+  std::string_view bytes;
+  std::u16string line;
+  while (source.ReadLine(bytes)) {
+    const bool ok = FAnsi ? platform_.AnsiToUtf16(bytes, line) : DecodeUtf8(bytes, line);
+    if (!ok)
+      BadText(FSourceFile, source.LineNumber(),
+              FAnsi ? texts::kBadAnsiSuffix : texts::kBadUtf8Suffix);
+    RemoveLeadingByteOrderMark(line);
+    line = Decode(std::move(line));
+    AppendUtf8(line, work.Pending());
+    work.EndLine();
+  }
+  source.Close();
+  work.Close();
+}
+
+void TTwoWayFilter::EditorNotStarted(unsigned long error) {
+  const std::string message = texts::kCannotRunPrefix + std::to_string(error) + ")";
+  platform_.ShowMessage(message);
+  throw EEditorNotStarted(message);
+}
+
+void TTwoWayFilter::RunEditor() {
+  const ByteString commandLine = FEditor + " \"" + FWorkFile + "\"";
+  if (commandLine.size() >= kCommandLineLimit) throw ERangeError();
+  unsigned long error = 0;
+  auto process = platform_.StartProcess(commandLine, FEditor, FWorkFile, error);
+  if (!process) EditorNotStarted(error);
+  editorStarted_ = true;
+  platform_.DispatchMessages();
+  for (;;) {
+    switch (process->Wait(kWaitMilliseconds)) {
+      case WaitResult::Ended:
+        return;
+      case WaitResult::Failed:
+        throw ERangeError();
+      case WaitResult::ProgramNotFound:
+        editorStarted_ = false;  // nothing ran that could have edited
+        EditorNotStarted(kErrorFileNotFound);
+      case WaitResult::TimedOut:
+        platform_.DispatchMessages();
+        break;
+    }
+  }
+}
+
+void TTwoWayFilter::CheckWorkFile() {
+  TextReader work(platform_, FWorkFile, /*utf8=*/true);
+  std::string_view bytes;
+  std::u16string line;
+  while (work.ReadLine(bytes))
+    if (!DecodeUtf8(bytes, line))
+      BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
+  work.Close();
+}
+
+void TTwoWayFilter::AppendAnsi(std::u16string_view line, std::string& out) {
+  if (platform_.Utf16ToAnsi(line, ansiScratch_)) {
+    out += ansiScratch_;
+    return;
+  }
+  // Something has no exact counterpart: find it unit by unit and write it
+  // as a reference rather than let a look-alike take its place.
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (platform_.Utf16ToAnsi(line.substr(i, 1), ansiScratch_))
+      out += ansiScratch_;
+    else
+      AppendReference(line[i], out);
+  }
+}
+
+void TTwoWayFilter::FromWorkFile() {
+  CheckWorkFile();
+  TextReader work(platform_, FWorkFile, /*utf8=*/true);
+  if (!FSourceFile.empty() && platform_.Identify(FSourceFile) != sourceIdentity_)
+    throw Exception(texts::kSourceChanged);
+  TextWriter source(platform_, FSourceFile, /*privateFile=*/false);
+  std::string_view bytes;
+  std::u16string line;
+  while (work.ReadLine(bytes)) {
+    if (!DecodeUtf8(bytes, line))  // changed since the check
+      BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
+    RemoveLeadingByteOrderMark(line);
+    line = Encode(std::move(line));
+    if (FAnsi)
+      AppendAnsi(line, source.Pending());
+    else
+      AppendUtf8(line, source.Pending());
+    source.EndLine();
+  }
+  work.Close();
+  source.Close();
+}
+
+}  // namespace refkanji

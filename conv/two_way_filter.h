@@ -1,0 +1,53 @@
+// One edit cycle: the source file into the UTF-8 work file through
+// Decode, the editor on the work file, the work file back over the source
+// file through Encode.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace refkanji {
+
+class TTwoWayFilter {
+ public:
+  TTwoWayFilter(Platform& platform, ByteString editor, ByteString sourceFile,
+                ByteString workFile, bool ansi);
+  virtual ~TTwoWayFilter() = default;
+
+  // The whole cycle; any failure leaves as an exception.
+  virtual void Execute();
+  // The per-line transforms; abstract here (they raise EAbstractError).
+  virtual std::u16string Encode(std::u16string line);
+  virtual std::u16string Decode(std::u16string line);
+
+  // True once the editor has had the work file: from then on it may hold
+  // the user's edit and must not be thrown away on a failure.
+  bool WorkFileHoldsEdit() const { return editorStarted_; }
+
+ protected:
+  Platform& platform_;
+  const bool FAnsi;
+  const ByteString FEditor;
+  const ByteString FSourceFile;
+  const ByteString FWorkFile;
+
+ private:
+  void ToWorkFile();
+  void RunEditor();
+  void FromWorkFile();
+
+  // The work file must read as UTF-8 from end to end before the source
+  // file is touched.
+  void CheckWorkFile();
+  [[noreturn]] void EditorNotStarted(unsigned long error);
+  [[noreturn]] void BadText(const ByteString& path, std::size_t line,
+                            const char* problem);
+  void AppendAnsi(std::u16string_view line, std::string& out);
+
+  bool editorStarted_ = false;
+  FileIdentity sourceIdentity_;
+  std::string ansiScratch_;
+};
+
+}  // namespace refkanji

@@ -1,0 +1,132 @@
+// The one door from the portable program to the operating system.
+// conv/ and shell/ call nothing else; each folder beside this header
+// (posix/, win32/) implements it for one system, and tests put doubles
+// behind it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace refkanji {
+
+// Paths, the editor command and arguments: bytes in the system ANSI code
+// page, exactly as the system's file and process calls take them.
+using ByteString = std::string;
+
+struct LocalTime {
+  int year = 0, month = 0, day = 0;
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+// An open file or standard stream. Every failure throws EInOutError.
+class FileHandle {
+ public:
+  virtual ~FileHandle() = default;
+  // Returns the number of bytes read; 0 only at the end of the file.
+  virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+  virtual void Write(const char* data, std::size_t size) = 0;
+  virtual void Close() = 0;
+};
+
+enum class WaitResult {
+  Ended,            // the process has ended, however it ended
+  TimedOut,         // still running
+  Failed,           // the wait itself failed
+  ProgramNotFound,  // a shell ran the command and found no such program
+};
+
+class ProcessHandle {
+ public:
+  virtual ~ProcessHandle() = default;
+  virtual WaitResult Wait(unsigned milliseconds) = 0;
+};
+
+// A command line still to be split (Windows gives one string) ...
+struct CommandLineText {
+  ByteString text;
+  // Offset of the character after the one at `pos`, so that a multi-byte
+  // character counts as one; null steps one byte.
+  std::size_t (*step)(std::string_view line, std::size_t pos) = nullptr;
+};
+// ... or arguments that the system already split, without the program's
+// own name (POSIX gives argv).
+struct ArgumentList {
+  std::vector<ByteString> arguments;
+};
+using ProgramArguments = std::variant<CommandLineText, ArgumentList>;
+
+// What a file looked like at one moment, to notice a change by another
+// program. Equal identities mean "no change seen".
+struct FileIdentity {
+  bool exists = false;
+  unsigned long long size = 0;
+  long long modified = 0;  // in the system's finest unit
+  unsigned long long id = 0;  // inode or file index; 0 where unknown
+  bool operator==(const FileIdentity&) const = default;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- start-up inputs ---
+  virtual ProgramArguments Arguments() = 0;
+  // The value of `key` in `section` of the settings file `fileName`, at
+  // most maxBytes - 1 bytes; `fallback` when the file, section or key is
+  // missing.
+  virtual ByteString ReadProfileString(const ByteString& fileName,
+                                       const ByteString& section,
+                                       const ByteString& key,
+                                       const ByteString& fallback,
+                                       std::size_t maxBytes) = 0;
+  // The editor to use when the settings name none.
+  virtual ByteString DefaultEditor() = 0;
+  // The directory for the work file, unchanged (may be empty).
+  virtual ByteString TempDirectory() = 0;
+  virtual char PathSeparator() = 0;
+  virtual LocalTime Now() = 0;
+
+  // --- files; an empty path is the standard input or output ---
+  virtual std::unique_ptr<FileHandle> OpenRead(const ByteString& path) = 0;
+  // A new file or an existing one cut to zero length.
+  // `privateFile`: the program's own file, never reached through a link.
+  virtual std::unique_ptr<FileHandle> Create(const ByteString& path,
+                                             bool privateFile) = 0;
+  // Creates an empty file only the user may read, never through a link.
+  // Returns false when the name is taken; throws on any other failure.
+  virtual bool CreateExclusive(const ByteString& path) = 0;
+  // Removes the file; a failure is not reported.
+  virtual void Delete(const ByteString& path) = 0;
+  virtual FileIdentity Identify(const ByteString& path) = 0;
+
+  // --- the system ANSI code page ---
+  // False when the bytes hold a sequence the code page does not define.
+  virtual bool AnsiToUtf16(std::string_view bytes, std::u16string& out) = 0;
+  // False when a code unit has no exact counterpart in the code page
+  // (a best-fit or default character would have been used).
+  virtual bool Utf16ToAnsi(std::u16string_view text, std::string& out) = 0;
+
+  // --- the editor process ---
+  // Starts the editor. `commandLine` is the full line ("editor "path"");
+  // a system may instead use `editor` and `workFile` apart, so that the
+  // path never reaches a shell as code. On failure returns null and sets
+  // `error` to the system's error number (2 for a missing program).
+  virtual std::unique_ptr<ProcessHandle> StartProcess(
+      const ByteString& commandLine, const ByteString& editor,
+      const ByteString& workFile, unsigned long& error) = 0;
+  // Handles the window messages waiting for this thread, if any.
+  virtual void DispatchMessages() = 0;
+
+  // --- the user ---
+  // Both take UTF-8 text; the system shows it captioned with the title.
+  virtual void ShowErrorBox(const std::string& text) = 0;
+  virtual void ShowMessage(const std::string& text) = 0;
+  // A path as UTF-8, for a message.
+  virtual std::string DisplayPath(const ByteString& path) = 0;
+};
+
+}  // namespace refkanji

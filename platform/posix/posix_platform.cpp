@@ -1,0 +1,126 @@
+#include "platform/posix/posix_platform.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "conv/texts.h"
+#include "platform/posix/editor_process.h"
+#include "platform/posix/fd_file.h"
+#include "platform/posix/profile_file.h"
+
+namespace refkanji::posix {
+
+namespace {
+
+// The variable's value; empty when it is unset.
+ByteString Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+ByteString CodePageName() {
+  const ByteString name = Variable("REFKANJI_CODEPAGE");
+  return name.empty() ? "CP932" : name;
+}
+
+// Where a settings file named without a directory lives.
+ByteString ConfigDirectory() {
+  ByteString directory = Variable("XDG_CONFIG_HOME");
+  if (directory.empty()) directory = Variable("HOME") + "/.config";
+  return directory;
+}
+
+void Tell(const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", texts::kTitle, text.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+PosixPlatform::PosixPlatform(int argc, char** argv)
+    : arguments_(argv + (argc > 0 ? 1 : 0), argv + argc), codePage_(CodePageName()) {}
+
+ProgramArguments PosixPlatform::Arguments() { return ArgumentList{arguments_}; }
+
+ByteString PosixPlatform::ReadProfileString(const ByteString& fileName,
+                                            const ByteString& section, const ByteString& key,
+                                            const ByteString& fallback,
+                                            std::size_t maxBytes) {
+  const ByteString path =
+      fileName.find('/') == ByteString::npos ? ConfigDirectory() + "/" + fileName : fileName;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return fallback;
+  std::ostringstream content;
+  content << file.rdbuf();
+  return FindProfileValue(content.str(), section, key, maxBytes).value_or(fallback);
+}
+
+ByteString PosixPlatform::DefaultEditor() {
+  for (const char* name : {"VISUAL", "EDITOR"}) {
+    ByteString editor = Variable(name);
+    if (!editor.empty()) return editor;
+  }
+  return "vi";
+}
+
+ByteString PosixPlatform::TempDirectory() {
+  const ByteString directory = Variable("TMPDIR");
+  return directory.empty() ? "/tmp" : directory;
+}
+
+LocalTime PosixPlatform::Now() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tzset();
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  LocalTime time;
+  time.year = local.tm_year + 1900;
+  time.month = local.tm_mon + 1;
+  time.day = local.tm_mday;
+  time.hour = local.tm_hour;
+  time.minute = local.tm_min;
+  time.second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second
+  time.millisecond = static_cast<int>(now.tv_nsec / 1000000);
+  return time;
+}
+
+std::unique_ptr<FileHandle> PosixPlatform::OpenRead(const ByteString& path) {
+  return OpenForReading(path);
+}
+
+std::unique_ptr<FileHandle> PosixPlatform::Create(const ByteString& path, bool privateFile) {
+  return CreateForWriting(path, privateFile);
+}
+
+bool PosixPlatform::CreateExclusive(const ByteString& path) { return CreateExclusively(path); }
+
+void PosixPlatform::Delete(const ByteString& path) { ::unlink(path.c_str()); }
+
+FileIdentity PosixPlatform::Identify(const ByteString& path) { return IdentifyFile(path); }
+
+bool PosixPlatform::AnsiToUtf16(std::string_view bytes, std::u16string& out) {
+  return codePage_.ToUtf16(bytes, out);
+}
+
+bool PosixPlatform::Utf16ToAnsi(std::u16string_view text, std::string& out) {
+  return codePage_.FromUtf16(text, out);
+}
+
+std::unique_ptr<ProcessHandle> PosixPlatform::StartProcess(const ByteString& /*commandLine*/,
+                                                           const ByteString& editor,
+                                                           const ByteString& workFile,
+                                                           unsigned long& error) {
+  return StartEditor(editor, workFile, error);
+}
+
+void PosixPlatform::ShowErrorBox(const std::string& text) { Tell(text); }
+
+void PosixPlatform::ShowMessage(const std::string& text) { Tell(text); }
+
+}  // namespace refkanji::posix

@@ -1,0 +1,48 @@
+// The platform on Linux and other POSIX systems.
+#pragma once
+
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/iconv_code_page.h"
+
+namespace refkanji::posix {
+
+class PosixPlatform : public Platform {
+ public:
+  PosixPlatform(int argc, char** argv);
+
+  ProgramArguments Arguments() override;
+  ByteString ReadProfileString(const ByteString& fileName, const ByteString& section,
+                               const ByteString& key, const ByteString& fallback,
+                               std::size_t maxBytes) override;
+  ByteString DefaultEditor() override;
+  ByteString TempDirectory() override;
+  char PathSeparator() override { return '/'; }
+  LocalTime Now() override;
+
+  std::unique_ptr<FileHandle> OpenRead(const ByteString& path) override;
+  std::unique_ptr<FileHandle> Create(const ByteString& path, bool privateFile) override;
+  bool CreateExclusive(const ByteString& path) override;
+  void Delete(const ByteString& path) override;
+  FileIdentity Identify(const ByteString& path) override;
+
+  bool AnsiToUtf16(std::string_view bytes, std::u16string& out) override;
+  bool Utf16ToAnsi(std::u16string_view text, std::string& out) override;
+
+  std::unique_ptr<ProcessHandle> StartProcess(const ByteString& commandLine,
+                                              const ByteString& editor,
+                                              const ByteString& workFile,
+                                              unsigned long& error) override;
+  void DispatchMessages() override {}
+
+  void ShowErrorBox(const std::string& text) override;
+  void ShowMessage(const std::string& text) override;
+  std::string DisplayPath(const ByteString& path) override { return path; }
+
+ private:
+  std::vector<ByteString> arguments_;
+  IconvCodePage codePage_;
+};
+
+}  // namespace refkanji::posix

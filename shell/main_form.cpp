@@ -1,0 +1,80 @@
+#include "shell/main_form.h"
+
+#include "conv/errors.h"
+#include "conv/kanji_filter.h"
+#include "conv/texts.h"
+#include "shell/command_line.h"
+#include "shell/work_file_name.h"
+
+namespace refkanji {
+
+namespace {
+
+constexpr std::size_t kProfileBuffer = 2048;
+
+ByteString ReadEditorCommand(Platform& platform) {
+  return platform.ReadProfileString("refkanji.ini", "Editor", "Program",
+                                    platform.DefaultEditor(), kProfileBuffer);
+}
+
+// The first byte of the last (UTF-8) character of a non-empty text.
+unsigned char LastCharacterLeadByte(const std::string& text) {
+  std::size_t i = text.size() - 1;
+  while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
+  return static_cast<unsigned char>(text[i]);
+}
+
+}  // namespace
+
+void TForm1::FormCreate() {
+  const SourceChoice choice = ChooseSource(ArgumentsAfterProgram(platform_.Arguments()));
+  SourceFileName = choice.sourceFileName;
+  AnsiMode = choice.ansiMode;
+  EditorCommand = ReadEditorCommand(platform_);
+  WorkFileName = ReserveWorkFile(platform_);
+
+  TKanjiFilter filter(platform_, EditorCommand, SourceFileName, WorkFileName, AnsiMode);
+  // The work file goes when it holds nothing of the user's; once the
+  // editor has had it, it stays and the failure names it.
+  auto settle = [&](Exception& failure) {
+    if (filter.WorkFileHoldsEdit())
+      failure.SetRecoveryFile(platform_.DisplayPath(WorkFileName));
+    else
+      platform_.Delete(WorkFileName);
+  };
+  try {
+    filter.Execute();
+  } catch (Exception& failure) {
+    settle(failure);
+    throw;
+  } catch (const std::exception& other) {
+    Exception failure(other.what());
+    settle(failure);
+    throw failure;
+  }
+  platform_.Delete(WorkFileName);
+}
+
+std::string ErrorBoxText(const std::string& message, const std::string& recoveryFile) {
+  std::string text = message;
+  if (!text.empty() && LastCharacterLeadByte(text) > '.') text += '.';
+  if (!recoveryFile.empty()) text += "\n" + std::string(texts::kRecoveryPrefix) + recoveryFile;
+  return text;
+}
+
+int CreateMainForm(Platform& platform) {
+  TForm1 form(platform);
+  try {
+    form.FormCreate();
+    return 0;
+  } catch (const EEditorNotStarted&) {
+    return 1;  // its own message has been shown
+  } catch (const Exception& failure) {
+    platform.ShowErrorBox(ErrorBoxText(failure.Message(), failure.RecoveryFile()));
+  } catch (const std::exception& failure) {
+    platform.ShowErrorBox(ErrorBoxText(failure.what(), ""));
+  }
+  return 1;
+}
+
+}  // namespace refkanji

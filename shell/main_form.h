@@ -1,0 +1,39 @@
+// The main form: created hidden, it runs the whole edit cycle while it is
+// being created and is never shown.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace refkanji {
+
+class TForm1 {
+ public:
+  explicit TForm1(Platform& platform) : platform_(platform) {}
+
+  // Chooses the file and mode, reads the editor, names the work file and
+  // runs one edit cycle. Failures leave as exceptions; the work file is
+  // removed unless it may hold the user's edit, which the exception then
+  // names.
+  void FormCreate();
+
+  bool AnsiMode = false;
+  ByteString WorkFileName;
+  ByteString SourceFileName;
+  ByteString EditorCommand;
+
+ private:
+  Platform& platform_;
+};
+
+// Creates the main form and reports what leaves its FormCreate in the
+// error box. Returns the process's exit code: 0 after a completed cycle,
+// 1 after any reported failure.
+int CreateMainForm(Platform& platform);
+
+// The error box text: the message, a full stop when its last character
+// begins with a byte above '.', and the file that keeps the edit.
+std::string ErrorBoxText(const std::string& message, const std::string& recoveryFile);
+
+}  // namespace refkanji

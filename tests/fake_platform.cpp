@@ -1,0 +1,153 @@
+#include "tests/fake_platform.h"
+
+#include <algorithm>
+
+#include "conv/errors.h"
+
+namespace refkanji::testing {
+
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+class MemoryReader : public FileHandle {
+ public:
+  MemoryReader(FakePlatform& platform, std::string content)
+      : platform_(platform), content_(std::move(content)) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    platform_.Count(Operation::Read);
+    const std::size_t n = std::min({size, platform_.readChunk, content_.size() - pos_});
+    std::copy_n(content_.data() + pos_, n, buffer);
+    pos_ += n;
+    return n;
+  }
+  void Write(const char*, std::size_t) override { throw EInOutError(5); }
+  void Close() override { platform_.Count(Operation::Close); }
+
+ private:
+  FakePlatform& platform_;
+  std::string content_;
+  std::size_t pos_ = 0;
+};
+
+class MemoryWriter : public FileHandle {
+ public:
+  MemoryWriter(FakePlatform& platform, std::string& target)
+      : platform_(platform), target_(target) {}
+  std::size_t Read(char*, std::size_t) override { throw EInOutError(5); }
+  void Write(const char* data, std::size_t size) override {
+    platform_.Count(Operation::Write);
+    target_.append(data, size);
+  }
+  void Close() override { platform_.Count(Operation::Close); }
+
+ private:
+  FakePlatform& platform_;
+  std::string& target_;
+};
+
+class FakeProcess : public ProcessHandle {
+ public:
+  explicit FakeProcess(FakePlatform& platform) : platform_(platform) {}
+  WaitResult Wait(unsigned) override {
+    platform_.Count(Operation::Wait);
+    return platform_.waitResult;
+  }
+
+ private:
+  FakePlatform& platform_;
+};
+
+}  // namespace
+
+void FakePlatform::Count(Operation operation) {
+  const int n = ++counts[operation];
+  const auto it = failAt.find(operation);
+  if (it != failAt.end() && it->second == n) throw EInOutError(failError);
+}
+
+ByteString FakePlatform::ReadProfileString(const ByteString&, const ByteString& section,
+                                           const ByteString& key, const ByteString& fallback,
+                                           std::size_t maxBytes) {
+  const auto it = profile.find(Lower(section + "/" + key));
+  if (it == profile.end()) return fallback;
+  return it->second.substr(0, maxBytes - 1);
+}
+
+std::unique_ptr<FileHandle> FakePlatform::OpenRead(const ByteString& path) {
+  Count(Operation::Open);
+  const auto it = files.find(path);
+  if (it == files.end()) throw EInOutError(2);
+  return std::make_unique<MemoryReader>(*this, it->second);
+}
+
+std::unique_ptr<FileHandle> FakePlatform::Create(const ByteString& path, bool) {
+  Count(Operation::Create);
+  std::string& target = files[path];
+  target.clear();
+  ++versions_[path];
+  return std::make_unique<MemoryWriter>(*this, target);
+}
+
+bool FakePlatform::CreateExclusive(const ByteString& path) {
+  Count(Operation::Create);
+  if (files.count(path)) return false;
+  files[path];
+  return true;
+}
+
+void FakePlatform::Delete(const ByteString& path) {
+  try {
+    Count(Operation::Delete);
+  } catch (const EInOutError&) {
+    return;  // a failed deletion is not reported
+  }
+  files.erase(path);
+}
+
+FileIdentity FakePlatform::Identify(const ByteString& path) {
+  FileIdentity identity;
+  const auto it = files.find(path);
+  if (it == files.end()) return identity;
+  identity.exists = true;
+  identity.size = it->second.size();
+  identity.modified = versions_[path];
+  return identity;
+}
+
+bool FakePlatform::AnsiToUtf16(std::string_view bytes, std::u16string& out) {
+  out.clear();
+  for (unsigned char byte : bytes) {
+    if (byte >= 0x80) return false;
+    out.push_back(byte);
+  }
+  return true;
+}
+
+bool FakePlatform::Utf16ToAnsi(std::u16string_view text, std::string& out) {
+  out.clear();
+  for (char16_t unit : text) {
+    if (unit > 0xFF) return false;
+    out.push_back(static_cast<char>(unit));
+  }
+  return true;
+}
+
+std::unique_ptr<ProcessHandle> FakePlatform::StartProcess(const ByteString& commandLine,
+                                                          const ByteString&,
+                                                          const ByteString& workFile,
+                                                          unsigned long& error) {
+  commandLines.push_back(commandLine);
+  Count(Operation::Start);
+  if (startError != 0) {
+    error = startError;
+    return nullptr;
+  }
+  editor(workFile);
+  return std::make_unique<FakeProcess>(*this);
+}
+
+}  // namespace refkanji::testing

@@ -1,0 +1,77 @@
+// An in-memory platform for tests: files in a map, a scripted editor, a
+// UTF-8 "code page", and counters that make the Nth operation of a kind
+// fail, for fault injection.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace refkanji::testing {
+
+enum class Operation { Open, Create, Read, Write, Close, Delete, Start, Wait };
+
+class FakePlatform : public Platform {
+ public:
+  // --- what the test sets up ---
+  std::vector<ByteString> arguments;
+  std::map<ByteString, std::string> profile;  // "Section/key" (lower case) -> value
+  ByteString defaultEditor = "editor";
+  ByteString tempDirectory = "/tmp";
+  LocalTime now{2008, 3, 2, 9, 5, 3, 7};
+  std::map<ByteString, std::string> files;
+  // Runs in place of the editor, with the work file's path.
+  std::function<void(const ByteString&)> editor = [](const ByteString&) {};
+  unsigned long startError = 0;  // nonzero: the start fails so
+  WaitResult waitResult = WaitResult::Ended;
+  // Operation -> the 1-based count at which it fails, with this error.
+  std::map<Operation, int> failAt;
+  unsigned long failError = 5;
+  std::size_t readChunk = 7;  // small reads exercise the line buffer
+
+  // --- what the test reads back ---
+  std::vector<std::string> errorBoxes;
+  std::vector<std::string> messages;
+  std::vector<ByteString> commandLines;
+  std::map<Operation, int> counts;
+
+  // Throws EInOutError when this is the failing call of its kind.
+  void Count(Operation operation);
+
+  ProgramArguments Arguments() override { return ArgumentList{arguments}; }
+  ByteString ReadProfileString(const ByteString& fileName, const ByteString& section,
+                               const ByteString& key, const ByteString& fallback,
+                               std::size_t maxBytes) override;
+  ByteString DefaultEditor() override { return defaultEditor; }
+  ByteString TempDirectory() override { return tempDirectory; }
+  char PathSeparator() override { return '/'; }
+  LocalTime Now() override { return now; }
+
+  std::unique_ptr<FileHandle> OpenRead(const ByteString& path) override;
+  std::unique_ptr<FileHandle> Create(const ByteString& path, bool privateFile) override;
+  bool CreateExclusive(const ByteString& path) override;
+  void Delete(const ByteString& path) override;
+  FileIdentity Identify(const ByteString& path) override;
+
+  // The "ANSI code page" here is Latin-1: bytes 80..FF undefined (so a
+  // test can see them refused), code units above FF not carried.
+  bool AnsiToUtf16(std::string_view bytes, std::u16string& out) override;
+  bool Utf16ToAnsi(std::u16string_view text, std::string& out) override;
+
+  std::unique_ptr<ProcessHandle> StartProcess(const ByteString& commandLine,
+                                              const ByteString& editor,
+                                              const ByteString& workFile,
+                                              unsigned long& error) override;
+  void DispatchMessages() override {}
+  void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  std::string DisplayPath(const ByteString& path) override { return path; }
+
+ private:
+  std::map<ByteString, int> versions_;  // bumped on every change, for Identify
+};
+
+}  // namespace refkanji::testing

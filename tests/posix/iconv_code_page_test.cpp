@@ -1,0 +1,35 @@
+#include "platform/posix/iconv_code_page.h"
+
+#include <gtest/gtest.h>
+
+namespace refkanji::posix {
+namespace {
+
+TEST(IconvCodePageTest, ReadsCp932) {
+  IconvCodePage cp932("CP932");
+  std::u16string text;
+  ASSERT_TRUE(cp932.ToUtf16("a\x82\xA0\x81\x60\xB1", text));
+  EXPECT_EQ(text, u"a\u3042\uFF5E\uFF71");
+  EXPECT_FALSE(cp932.ToUtf16("\x82", text));        // cut-off lead byte
+  EXPECT_FALSE(cp932.ToUtf16("a\x85\x40", text));   // unassigned
+}
+
+TEST(IconvCodePageTest, WritesOnlyWhatReadsBackTheSame) {
+  IconvCodePage cp932("CP932");
+  std::string bytes;
+  ASSERT_TRUE(cp932.FromUtf16(u"a\u3042\uFF5E\\~", bytes));
+  EXPECT_EQ(bytes, "a\x82\xA0\x81\x60\\~");
+  // iconv would quietly write look-alikes for these.
+  for (char16_t unit : {u'\u00A5', u'\u203E', u'\u301C', u'\u2016', u'\u2212', u'\u00A2',
+                        u'\u00A3', u'\u00AC', u'\u00E9', u'\xD800'})
+    EXPECT_FALSE(cp932.FromUtf16(std::u16string(1, unit), bytes)) << int(unit);
+}
+
+TEST(IconvCodePageTest, AnUnknownCharsetIsAClearError) {
+  IconvCodePage unknown("NO-SUCH-CHARSET");
+  std::u16string text;
+  EXPECT_THROW(unknown.ToUtf16("a", text), std::exception);
+}
+
+}  // namespace
+}  // namespace refkanji::posix

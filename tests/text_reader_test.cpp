@@ -1,0 +1,76 @@
+#include "conv/text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fake_platform.h"
+
+namespace refkanji {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines ReadAll(const std::string& content, bool utf8, std::size_t chunk) {
+  testing::FakePlatform platform;
+  platform.readChunk = chunk;
+  platform.files["f"] = content;
+  TextReader reader(platform, "f", utf8);
+  Lines lines;
+  std::string_view line;
+  while (reader.ReadLine(line)) lines.emplace_back(line);
+  reader.Close();
+  return lines;
+}
+
+TEST(TextReaderTest, SplitsLinesAtEveryKindOfBreak) {
+  struct {
+    std::string content;
+    Lines lines;
+  } const cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\n", {"a"}},
+      {"a\r\n\r\n", {"a", ""}},
+      {"a\nb", {"a", "b"}},
+      {"\n", {""}},
+      {"a\rb", {"a", "b"}},        // a lone CR ends a line
+      {"a\r", {"a"}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {std::string("a\0b\x1A" "c\n", 6), {std::string("a\0b\x1A" "c", 5)}},  // NUL, Ctrl-Z
+      {"\xEF\xBB\xBF\r\n", {"\xEF\xBB\xBF"}},
+      {"\xEF\xBB\xBF", {}},        // nothing but the mark: no line
+      {"\xEF\xBB\xBFx", {"\xEF\xBB\xBFx"}},
+  };
+  // Chunk sizes that cut the content everywhere, a CR LF among the cuts.
+  for (std::size_t chunk : {1u, 2u, 3u, 7u, 4096u})
+    for (const auto& c : cases)
+      EXPECT_EQ(ReadAll(c.content, true, chunk), c.lines)
+          << ::testing::PrintToString(c.content) << " chunk " << chunk;
+}
+
+TEST(TextReaderTest, KeepsTheMarkOnlyFileAsALineOutsideUtf8) {
+  EXPECT_EQ(ReadAll("\xEF\xBB\xBF", false, 4096), Lines{"\xEF\xBB\xBF"});
+}
+
+TEST(TextReaderTest, ReadsLinesLongerThanItsBuffer) {
+  const std::string longLine(1 << 20, 'x');
+  const Lines lines = ReadAll(longLine + "\r\n" + longLine + "y", true, 1 << 16);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], longLine);
+  EXPECT_EQ(lines[1], longLine + "y");
+}
+
+TEST(TextReaderTest, CountsLines) {
+  testing::FakePlatform platform;
+  platform.files["f"] = "a\nb\n";
+  TextReader reader(platform, "f", true);
+  std::string_view line;
+  ASSERT_TRUE(reader.ReadLine(line));
+  EXPECT_EQ(reader.LineNumber(), 1u);
+  ASSERT_TRUE(reader.ReadLine(line));
+  EXPECT_EQ(reader.LineNumber(), 2u);
+  EXPECT_FALSE(reader.ReadLine(line));
+}
+
+}  // namespace
+}  // namespace refkanji
