@@ -1,1 +1,222 @@
+// The real program, end to end, with scripted editors.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <regex>
+
+#include "conv/texts.h"
+#include "tests/posix/program_runner.h"
+
+namespace refkanji {
+namespace {
+
+using testing::ProgramRunner;
+using testing::RunResult;
+
+constexpr char kBom[] = "\xEF\xBB\xBF";
+
+std::string Line(const std::string& message) {
+  return std::string(texts::kTitle) + ": " + message + "\n";
+}
+
+class EditCycleTest : public ::testing::Test {
+ protected:
+  // An editor that keeps a copy of what it saw in "seen" and its path in
+  // "path", then puts "replacement" in place of the work file if there is
+  // one.
+  void UseRecordingEditor() {
+    runner.SetEditorCommand(runner.MakeEditor(
+        "cp \"$1\" \"$DIR/seen\"; printf %s \"$1\" > \"$DIR/path\"\n"
+        "[ -f \"$DIR/replacement\" ] && cat \"$DIR/replacement\" > \"$1\"\nexit 0"));
+  }
+
+  ProgramRunner runner;
+};
+
+TEST_F(EditCycleTest, CarriesTheFileThroughTheEditorInBothModes) {
+  struct {
+    std::vector<std::string> mode;
+    std::string source;
+    std::string work;
+    std::string back;
+  } const cases[] = {
+      // UTF-8: references decoded, characters outside the set written back.
+      {{"-u"}, "A&#x3042;&#12354;&#233;\t&#x1F600;\n&amp;&#x4G;",
+       "A\xE3\x81\x82\xE3\x81\x82\xC3\xA9\t\xF0\x9F\x98\x80\r\n&amp;&#x4G;\r\n",
+       "A\xE3\x81\x82\xE3\x81\x82&#x00E9;&#x0009;&#xD83D;&#xDE00;\r\n&amp;&#x4G;\r\n"},
+      {{"-u"}, "", "", ""},
+      {{"-u"}, "\xEF\xBB\xBF", "", ""},
+      {{"-u"}, "a\rb", "a\r\nb\r\n", "a\r\nb\r\n"},
+      // ANSI (CP932): 82 A0 is あ; 81 60 reads as U+FF5E, not in the set.
+      {{}, "\x82\xA0&#x00E9;\x81\x60\xB1",
+       "\xE3\x81\x82\xC3\xA9\xEF\xBD\x9E\xEF\xBD\xB1\r\n",
+       "\x82\xA0&#x00E9;&#xFF5E;&#xFF71;\r\n"},
+      {{"-s"}, "\x5C\x7E", "\\~\r\n", "\\~\r\n"},
+  };
+  UseRecordingEditor();
+  for (const auto& c : cases) {
+    runner.WriteFile("src.txt", c.source);
+    std::vector<std::string> arguments = c.mode;
+    arguments.push_back(runner.Path("src.txt"));
+    const RunResult result = runner.Run(arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(runner.ReadFile("seen"), kBom + c.work);
+    EXPECT_EQ(runner.ReadFile("src.txt"), c.back);
+    EXPECT_TRUE(runner.TempFiles().empty());
+  }
+}
+
+TEST_F(EditCycleTest, WritesWhatTheEditorSavedInTheSourceEncoding) {
+  struct {
+    std::vector<std::string> mode;
+    std::string saved;
+    std::string back;
+  } const cases[] = {
+      {{"-u"}, "\xE2\x80\xBE\xC2\xA5\xE3\x80\x9C\n\xF0\x9F\x98\x80",
+       "\xE2\x80\xBE\xC2\xA5\xE3\x80\x9C\r\n&#xD83D;&#xDE00;\r\n"},
+      {{"-u"}, "\xED\xA0\xBD\xED\xB8\x80", "&#xD83D;&#xDE00;\r\n"},  // six-byte pair
+      {{"-u"}, "no mark, LF only\n", "no mark, LF only\r\n"},
+      // ANSI: members CP932 cannot carry become references, never
+      // look-alikes (¥ would otherwise be 5C, 〜 81 60).
+      {{}, "\xC2\xA5\xE2\x80\xBE\xE3\x80\x9C\xE2\x88\x92\xE3\x81\x82",
+       "&#x00A5;&#x203E;&#x301C;&#x2212;\x82\xA0\r\n"},
+  };
+  UseRecordingEditor();
+  for (const auto& c : cases) {
+    runner.WriteFile("src.txt", "old\r\n");
+    runner.WriteFile("replacement", c.saved);
+    std::vector<std::string> arguments = c.mode;
+    arguments.push_back(runner.Path("src.txt"));
+    const RunResult result = runner.Run(arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(runner.ReadFile("src.txt"), c.back);
+  }
+}
+
+TEST_F(EditCycleTest, NamesAndGuardsTheWorkFile) {
+  runner.SetEditorCommand(runner.MakeEditor(
+      "printf %s \"$1\" > \"$DIR/path\"; stat -c %a \"$1\" > \"$DIR/mode\""));
+  runner.WriteFile("src.txt", "x");
+  ASSERT_EQ(runner.Run({runner.Path("src.txt")}).exitCode, 0);
+  EXPECT_TRUE(std::regex_match(runner.ReadFile("path"),
+                               std::regex(runner.TempDir() + "/refkanji[0-9]{17}\\.txt")));
+  EXPECT_EQ(runner.ReadFile("mode"), "600\n");
+}
+
+TEST_F(EditCycleTest, NeverHandsPathsToTheShellAsCode) {
+  // A temp directory whose name is shell syntax, and an editor command
+  // that needs the shell for its own arguments.
+  const std::string hostile = runner.Path("t m'p \"$(touch pwned)\" `touch pwned2`;x");
+  ASSERT_EQ(mkdir(hostile.c_str(), 0700), 0);
+  const std::string editor = runner.MakeEditor("printf %s \"$2\" > \"$DIR/path\"; echo \"$1\" > \"$DIR/flag\"");
+  runner.SetEditorCommand(editor + " --wait");
+  runner.WriteFile("src.txt", "x");
+  const RunResult result = runner.Run({"-u", runner.Path("src.txt")}, {{"TMPDIR", hostile}});
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(runner.ReadFile("flag"), "--wait\n");
+  EXPECT_EQ(runner.ReadFile("path").rfind(hostile + "/refkanji", 0), 0u);
+  EXPECT_FALSE(runner.Exists("pwned"));
+  EXPECT_FALSE(runner.Exists("pwned2"));
+}
+
+TEST_F(EditCycleTest, ReportsAnEditorThatCannotRun) {
+  for (const std::string& command :
+       {std::string(""), runner.Path("no-such-editor"), std::string("no-such-editor --wait")}) {
+    runner.SetEditorCommand(command);
+    runner.WriteFile("src.txt", "keep");
+    const RunResult result = runner.Run({runner.Path("src.txt")});
+    EXPECT_EQ(result.exitCode, 1) << command;
+    // The shell may say why first; the program's own line comes last.
+    const std::string line = Line(texts::kCannotRunPrefix + std::string("2)"));
+    ASSERT_GE(result.standardError.size(), line.size());
+    EXPECT_EQ(result.standardError.substr(result.standardError.size() - line.size()), line)
+        << command;
+    EXPECT_EQ(runner.ReadFile("src.txt"), "keep");
+    EXPECT_TRUE(runner.TempFiles().empty()) << command;
+  }
+}
+
+TEST_F(EditCycleTest, ReportsAMissingSourceAndLeavesNothingBehind) {
+  UseRecordingEditor();
+  const RunResult result = runner.Run({runner.Path("missing.txt")});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.standardError, Line(texts::kFileNotFound + std::string(".")));
+  EXPECT_TRUE(runner.TempFiles().empty());
+  EXPECT_FALSE(runner.Exists("seen"));
+}
+
+TEST_F(EditCycleTest, KeepsTheEditWhenTheEditorSavedAnotherEncoding) {
+  UseRecordingEditor();
+  runner.WriteFile("src.txt", "first\nsecond\n");
+  runner.WriteFile("replacement", "first\n\x82\xA0\n");  // saved as Shift-JIS
+  const RunResult result = runner.Run({"-u", runner.Path("src.txt")});
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string work = runner.ReadFile("path");
+  EXPECT_EQ(result.standardError,
+            Line(work + texts::kLineOf + "2" + texts::kBadUtf8Suffix + ".\n" +
+                 texts::kRecoveryPrefix + work));
+  EXPECT_EQ(runner.ReadFile("src.txt"), "first\nsecond\n");
+  EXPECT_EQ(runner.ReadFile(work), "first\n\x82\xA0\n");
+}
+
+TEST_F(EditCycleTest, RefusesASourceFileThatIsNotItsEncoding) {
+  UseRecordingEditor();
+  runner.WriteFile("src.txt", "ok\n\x82\xA0\n");
+  const RunResult result = runner.Run({"-u", runner.Path("src.txt")});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.standardError, Line(runner.Path("src.txt") + texts::kLineOf + "2" +
+                                       texts::kBadUtf8Suffix + "."));
+  EXPECT_TRUE(runner.TempFiles().empty());
+  EXPECT_FALSE(runner.Exists("seen"));  // the editor never ran
+}
+
+TEST_F(EditCycleTest, DoesNotOverwriteASourceChangedDuringTheEdit) {
+  runner.SetEditorCommand(runner.MakeEditor(
+      "printf %s \"$1\" > \"$DIR/path\"; sleep 0.01; printf 'theirs\\r\\n' > \"$DIR/src.txt\"; "
+      "printf 'mine\\r\\n' > \"$1\""));
+  runner.WriteFile("src.txt", "old\r\n");
+  const RunResult result = runner.Run({"-u", runner.Path("src.txt")});
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string work = runner.ReadFile("path");
+  EXPECT_EQ(result.standardError,
+            Line(texts::kSourceChanged + std::string(".\n") + texts::kRecoveryPrefix + work));
+  EXPECT_EQ(runner.ReadFile("src.txt"), "theirs\r\n");
+  EXPECT_EQ(runner.ReadFile(work), "mine\r\n");
+}
+
+TEST_F(EditCycleTest, WithoutArgumentsFiltersStandardInput) {
+  UseRecordingEditor();
+  const RunResult result = runner.Run({}, {}, "&#x3042;\n");
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(result.standardOutput, "\xE3\x81\x82\r\n");
+}
+
+TEST_F(EditCycleTest, FallsBackToTheEnvironmentsEditor) {
+  const std::string editor = runner.MakeEditor("echo ran > \"$DIR/ran\"");
+  runner.WriteFile("src.txt", "x");
+  // No settings file: $VISUAL first, then $EDITOR; the config directory
+  // defaults to ~/.config when XDG_CONFIG_HOME is unset.
+  ASSERT_EQ(runner.Run({runner.Path("src.txt")}, {{"VISUAL", editor}, {"EDITOR", "false"}}).exitCode, 0);
+  EXPECT_TRUE(runner.Exists("ran"));
+
+  mkdir(runner.Path(".config").c_str(), 0700);
+  runner.WriteFile(".config/refkanji.ini", "[editor]\nprogram = \"" + editor + " --x\"\n");
+  std::remove(runner.Path("ran").c_str());
+  ASSERT_EQ(runner.Run({runner.Path("src.txt")},
+                       {{"XDG_CONFIG_HOME", "\x01unset"}, {"VISUAL", "false"}}).exitCode, 0);
+  EXPECT_TRUE(runner.Exists("ran"));
+}
+
+TEST_F(EditCycleTest, TakesTheOptionOnEitherSide) {
+  UseRecordingEditor();
+  runner.WriteFile("src.txt", "\xE3\x81\x82");  // あ in UTF-8
+  ASSERT_EQ(runner.Run({runner.Path("src.txt"), "-u"}).exitCode, 0);
+  EXPECT_EQ(runner.ReadFile("src.txt"), "\xE3\x81\x82\r\n");
+  ASSERT_EQ(runner.Run({"", "-U", "", runner.Path("src.txt")}).exitCode, 0);
+  EXPECT_EQ(runner.ReadFile("src.txt"), "\xE3\x81\x82\r\n");
+}
+
+}  // namespace
+}  // namespace refkanji

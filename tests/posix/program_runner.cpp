@@ -1,0 +1,114 @@
+#include "tests/posix/program_runner.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace refkanji::testing {
+
+ProgramRunner::ProgramRunner() {
+  char pattern[] = "/tmp/refkanji-test-XXXXXX";
+  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
+  dir_ = pattern;
+  mkdir(Path("config").c_str(), 0700);
+  mkdir(TempDir().c_str(), 0700);
+}
+
+ProgramRunner::~ProgramRunner() {
+  const std::string command = "rm -rf '" + dir_ + "'";
+  [[maybe_unused]] int ignored = std::system(command.c_str());
+}
+
+void ProgramRunner::WriteFile(const std::string& name, const std::string& bytes) const {
+  std::ofstream file(name.front() == '/' ? name : Path(name), std::ios::binary);
+  file << bytes;
+}
+
+std::string ProgramRunner::ReadFile(const std::string& name) const {
+  std::ifstream file(name.front() == '/' ? name : Path(name), std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+bool ProgramRunner::Exists(const std::string& name) const {
+  struct stat st;
+  return lstat((name.front() == '/' ? name : Path(name)).c_str(), &st) == 0;
+}
+
+std::vector<std::string> ProgramRunner::TempFiles() const {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(TempDir().c_str())) {
+    while (dirent* entry = readdir(d))
+      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+        names.push_back(entry->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+void ProgramRunner::SetEditorCommand(const std::string& command) const {
+  WriteFile("config/refkanji.ini", "[Editor]\nProgram=" + command + "\n");
+}
+
+std::string ProgramRunner::MakeEditor(const std::string& body) const {
+  const std::string path = Path("editor.sh");
+  WriteFile(path, "#!/bin/sh\nDIR='" + dir_ + "'\n" + body + "\n");
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+RunResult ProgramRunner::Run(const std::vector<std::string>& arguments,
+                             const std::map<std::string, std::string>& extraEnvironment,
+                             const std::string& standardInput) const {
+  WriteFile("stdin", standardInput);
+  std::map<std::string, std::string> environment = {
+      {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+      {"HOME", dir_},
+      {"XDG_CONFIG_HOME", Path("config")},
+      {"TMPDIR", TempDir()},
+      {"TZ", "UTC"},
+  };
+  for (const auto& [name, value] : extraEnvironment) environment[name] = value;
+
+  std::vector<std::string> envStrings;
+  for (const auto& [name, value] : environment)
+    if (value != "\x01unset") envStrings.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argStrings = {REFKANJI_PROGRAM};
+  argStrings.insert(argStrings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& s : argStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  const std::string outPath = Path("stdout"), errPath = Path("stderr");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(Path("stdin").c_str(), O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(126);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  RunResult result;
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.standardOutput = ReadFile(outPath);
+  result.standardError = ReadFile(errPath);
+  return result;
+}
+
+}  // namespace refkanji::testing

@@ -1,0 +1,49 @@
+// Runs the real program in a scratch directory of its own: a settings
+// file naming a scripted editor, a private TMPDIR, and the source file.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace refkanji::testing {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string standardOutput;
+  std::string standardError;
+};
+
+class ProgramRunner {
+ public:
+  ProgramRunner();
+  ~ProgramRunner();
+
+  const std::string& Dir() const { return dir_; }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string TempDir() const { return Path("tmp"); }
+
+  void WriteFile(const std::string& name, const std::string& bytes) const;
+  std::string ReadFile(const std::string& name) const;  // by absolute path or name
+  bool Exists(const std::string& name) const;
+  // The files in the program's TMPDIR.
+  std::vector<std::string> TempFiles() const;
+
+  // The settings file's [Editor] Program value; nullopt-like empty map
+  // entry removes the file.
+  void SetEditorCommand(const std::string& command) const;
+  // A shell-script editor: `body` runs with the work file as $1 and the
+  // scratch directory as $DIR. Returns its path.
+  std::string MakeEditor(const std::string& body) const;
+
+  // Runs the program with these arguments. The environment is the
+  // scratch one plus `extraEnvironment`.
+  RunResult Run(const std::vector<std::string>& arguments,
+                const std::map<std::string, std::string>& extraEnvironment = {},
+                const std::string& standardInput = "") const;
+
+ private:
+  std::string dir_;
+};
+
+}  // namespace refkanji::testing
