@@ -92,8 +92,15 @@ class Platform {
 
   // --- files; an empty path is the standard input or output ---
   virtual std::unique_ptr<FileHandle> OpenRead(const ByteString& path) = 0;
-  // A new file or an existing one cut to zero length.
-  // `privateFile`: the program's own file, never reached through a link.
+  // Creates a file to write, in one of two ways:
+  // - `privateFile` (the work file): the program's own file, created or
+  //   cut to zero length in place, readable by the user alone, never
+  //   reached through a link;
+  // - otherwise (the user's file): the new content replaces the old one
+  //   as a whole when Close succeeds; until then, and for good if writing
+  //   or closing fails, the file keeps its old content. Failing to create
+  //   reports what creating the file in place would (a read-only file:
+  //   access denied).
   virtual std::unique_ptr<FileHandle> Create(const ByteString& path,
                                              bool privateFile) = 0;
   // Creates an empty file only the user may read, never through a link.

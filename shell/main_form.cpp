@@ -36,11 +36,12 @@ void TForm1::FormCreate() {
   TKanjiFilter filter(platform_, EditorCommand, SourceFileName, WorkFileName, AnsiMode);
   // The work file goes when it holds nothing of the user's; once the
   // editor has had it, it stays and the failure names it.
+  // (An editor may have removed it: then there is nothing to name.)
   auto settle = [&](Exception& failure) {
-    if (filter.WorkFileHoldsEdit())
-      failure.SetRecoveryFile(platform_.DisplayPath(WorkFileName));
-    else
+    if (!filter.WorkFileHoldsEdit())
       platform_.Delete(WorkFileName);
+    else if (platform_.Identify(WorkFileName).exists)
+      failure.SetRecoveryFile(platform_.DisplayPath(WorkFileName));
   };
   try {
     filter.Execute();
@@ -58,7 +59,11 @@ void TForm1::FormCreate() {
 std::string ErrorBoxText(const std::string& message, const std::string& recoveryFile) {
   std::string text = message;
   if (!text.empty() && LastCharacterLeadByte(text) > '.') text += '.';
-  if (!recoveryFile.empty()) text += "\n" + std::string(texts::kRecoveryPrefix) + recoveryFile;
+  if (!recoveryFile.empty()) {
+    text += '\n';
+    text += texts::kRecoveryPrefix;
+    text += recoveryFile;
+  }
   return text;
 }
 

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
 
 #include "conv/errors.h"
 #include "platform/posix/errno_map.h"
@@ -63,6 +66,88 @@ class FdFile : public FileHandle {
 
 bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes the user's file as a whole or not at all: the text goes to a new
+// file beside it, which takes the old one's place only once it is safely
+// on disk. A failure anywhere before that leaves the old file as it was.
+class ReplacingFile : public FileHandle {
+ public:
+  ReplacingFile(int fd, std::string temporary, std::string target)
+      : file_(fd, true, true), temporary_(std::move(temporary)), target_(std::move(target)) {}
+  ~ReplacingFile() override {
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  }
+
+  std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
+  void Write(const char* data, std::size_t size) override { file_.Write(data, size); }
+
+  void Close() override {
+    file_.Close();
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) Fail();
+    temporary_.clear();
+    // The new name should reach the disk too; a failure here loses nothing.
+    const int dir = ::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+  }
+
+ private:
+  FdFile file_;
+  std::string temporary_;
+  std::string target_;
+};
+
+std::unique_ptr<FileHandle> ReplaceUserFile(const ByteString& path) {
+  // Through a symbolic link, the file it points to is the one to replace.
+  std::string target = path;
+  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+    target = resolved;
+    std::free(resolved);
+  }
+  mode_t mode = 0666 & ~CurrentUmask();
+  struct stat existing;
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (exists) {
+    // Refuse what writing in place would refuse (a read-only file, a
+    // directory) before anything is made.
+    const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (probe < 0) Fail();
+    // A file with other names must keep them: write it in place.
+    if (existing.st_nlink > 1) {
+      if (::ftruncate(probe, 0) != 0) {
+        const int failure = errno;
+        ::close(probe);
+        errno = failure;
+        Fail();
+      }
+      return std::make_unique<FdFile>(probe, true, true);
+    }
+    ::close(probe);
+    mode = existing.st_mode & 07777;
+  }
+  std::string temporary = target + ".refkanji-XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) Fail();
+  auto file = std::make_unique<ReplacingFile>(fd, temporary, target);
+  if (::fchmod(fd, mode) != 0) Fail();
+  if (exists && ::geteuid() == 0)
+    [[maybe_unused]] int ignored = ::fchown(fd, existing.st_uid, existing.st_gid);
+  return file;
+}
+
 }  // namespace
 
 std::unique_ptr<FileHandle> OpenForReading(const ByteString& path) {
@@ -80,10 +165,10 @@ std::unique_ptr<FileHandle> CreateForWriting(const ByteString& path, bool privat
     if (!IsOpen(STDOUT_FILENO)) throw EInOutError(kNoStandardOutput);
     return std::make_unique<FdFile>(STDOUT_FILENO, false, false);
   }
-  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (privateFile ? O_NOFOLLOW : 0);
-  const int fd = ::open(path.c_str(), flags, privateFile ? 0600 : 0666);
+  if (!privateFile) return ReplaceUserFile(path);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) Fail();
-  return std::make_unique<FdFile>(fd, true, !privateFile);
+  return std::make_unique<FdFile>(fd, true, false);
 }
 
 bool CreateExclusively(const ByteString& path) {

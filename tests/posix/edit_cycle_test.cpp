@@ -205,7 +205,7 @@ TEST_F(EditCycleTest, FallsBackToTheEnvironmentsEditor) {
   runner.WriteFile(".config/refkanji.ini", "[editor]\nprogram = \"" + editor + " --x\"\n");
   std::remove(runner.Path("ran").c_str());
   ASSERT_EQ(runner.Run({runner.Path("src.txt")},
-                       {{"XDG_CONFIG_HOME", "\x01unset"}, {"VISUAL", "false"}}).exitCode, 0);
+                       {{"XDG_CONFIG_HOME", testing::kUnset}, {"VISUAL", "false"}}).exitCode, 0);
   EXPECT_TRUE(runner.Exists("ran"));
 }
 

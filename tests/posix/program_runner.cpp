@@ -13,6 +13,26 @@
 
 namespace refkanji::testing {
 
+namespace {
+constexpr uid_t kNobody = 65534;
+
+void BecomeOrdinaryUser() {
+  if (geteuid() != 0) return;
+  if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+}
+}  // namespace
+
+int AsOrdinaryUser(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    BecomeOrdinaryUser();
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 ProgramRunner::ProgramRunner() {
   char pattern[] = "/tmp/refkanji-test-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
@@ -65,9 +85,19 @@ std::string ProgramRunner::MakeEditor(const std::string& body) const {
   return path;
 }
 
+RunResult ProgramRunner::RunAsOrdinaryUser(const std::vector<std::string>& arguments) const {
+  return RunProcess(arguments, {}, "", true);
+}
+
 RunResult ProgramRunner::Run(const std::vector<std::string>& arguments,
                              const std::map<std::string, std::string>& extraEnvironment,
                              const std::string& standardInput) const {
+  return RunProcess(arguments, extraEnvironment, standardInput, false);
+}
+
+RunResult ProgramRunner::RunProcess(const std::vector<std::string>& arguments,
+                                    const std::map<std::string, std::string>& extraEnvironment,
+                                    const std::string& standardInput, bool ordinary) const {
   WriteFile("stdin", standardInput);
   std::map<std::string, std::string> environment = {
       {"PATH", "/usr/local/bin:/usr/bin:/bin"},
@@ -80,7 +110,7 @@ RunResult ProgramRunner::Run(const std::vector<std::string>& arguments,
 
   std::vector<std::string> envStrings;
   for (const auto& [name, value] : environment)
-    if (value != "\x01unset") envStrings.push_back(name + "=" + value);
+    if (value != kUnset) envStrings.push_back(name + "=" + value);
   std::vector<char*> envp;
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -99,6 +129,7 @@ RunResult ProgramRunner::Run(const std::vector<std::string>& arguments,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (ordinary) BecomeOrdinaryUser();
     execve(argv[0], argv.data(), envp.data());
     _exit(126);
   }

@@ -2,17 +2,25 @@
 // file naming a scripted editor, a private TMPDIR, and the source file.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace refkanji::testing {
 
+// As a value in Run's extra environment: the variable is not set at all.
+inline constexpr char kUnset[] = "\x01unset";
+
 struct RunResult {
   int exitCode = -1;
   std::string standardOutput;
   std::string standardError;
 };
+
+// Runs `body` in a child process, as the user "nobody" when this process
+// is root, and returns what it returned.
+int AsOrdinaryUser(const std::function<int()>& body);
 
 class ProgramRunner {
  public:
@@ -41,8 +49,14 @@ class ProgramRunner {
   RunResult Run(const std::vector<std::string>& arguments,
                 const std::map<std::string, std::string>& extraEnvironment = {},
                 const std::string& standardInput = "") const;
+  // The same, as the user "nobody" when this process is root.
+  RunResult RunAsOrdinaryUser(const std::vector<std::string>& arguments) const;
 
  private:
+  RunResult RunProcess(const std::vector<std::string>& arguments,
+                       const std::map<std::string, std::string>& extraEnvironment,
+                       const std::string& standardInput, bool ordinary) const;
+
   std::string dir_;
 };
 
