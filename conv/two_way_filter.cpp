@@ -73,6 +73,7 @@ void TTwoWayFilter::ToWorkFile() {
   }
   source.Close();
   work.Close();
+  workIdentity_ = platform_.Identify(FWorkFile);
 }
 
 void TTwoWayFilter::EditorNotStarted(unsigned long error) {
@@ -96,6 +97,9 @@ void TTwoWayFilter::RunEditor() {
       case WaitResult::Failed:
         throw ERangeError();
       case WaitResult::ProgramNotFound:
+        // The shell's word for a missing program, unless an editor did
+        // run, saved, and happened to end with the same status.
+        if (platform_.Identify(FWorkFile) != workIdentity_) return;
         editorStarted_ = false;  // nothing ran that could have edited
         EditorNotStarted(kErrorFileNotFound);
       case WaitResult::TimedOut:

@@ -47,6 +47,7 @@ class TTwoWayFilter {
 
   bool editorStarted_ = false;
   FileIdentity sourceIdentity_;
+  FileIdentity workIdentity_;  // as ToWorkFile left it
   std::string ansiScratch_;
 };
 

@@ -33,27 +33,38 @@ class MemoryReader : public FileHandle {
   std::size_t pos_ = 0;
 };
 
+// Writes in place (the work file), or, for the user's file, into a
+// staging copy that replaces the file only when Close succeeds.
 class MemoryWriter : public FileHandle {
  public:
-  MemoryWriter(FakePlatform& platform, std::string& target)
-      : platform_(platform), target_(target) {}
+  MemoryWriter(FakePlatform& platform, std::string& target, bool inPlace)
+      : platform_(platform), target_(target), inPlace_(inPlace) {}
   std::size_t Read(char*, std::size_t) override { throw EInOutError(5); }
   void Write(const char* data, std::size_t size) override {
     platform_.Count(Operation::Write);
-    target_.append(data, size);
+    (inPlace_ ? target_ : staged_).append(data, size);
   }
-  void Close() override { platform_.Count(Operation::Close); }
+  void Close() override {
+    platform_.Count(Operation::Close);
+    if (!inPlace_) target_ = staged_;
+  }
 
  private:
   FakePlatform& platform_;
   std::string& target_;
+  bool inPlace_;
+  std::string staged_;
 };
 
 class FakeProcess : public ProcessHandle {
  public:
   explicit FakeProcess(FakePlatform& platform) : platform_(platform) {}
   WaitResult Wait(unsigned) override {
-    platform_.Count(Operation::Wait);
+    try {
+      platform_.Count(Operation::Wait);
+    } catch (const EInOutError&) {
+      return WaitResult::Failed;
+    }
     return platform_.waitResult;
   }
 
@@ -84,12 +95,13 @@ std::unique_ptr<FileHandle> FakePlatform::OpenRead(const ByteString& path) {
   return std::make_unique<MemoryReader>(*this, it->second);
 }
 
-std::unique_ptr<FileHandle> FakePlatform::Create(const ByteString& path, bool) {
+std::unique_ptr<FileHandle> FakePlatform::Create(const ByteString& path, bool privateFile) {
   Count(Operation::Create);
+  if (readOnly.count(path)) throw EInOutError(5);
   std::string& target = files[path];
-  target.clear();
+  if (privateFile) target.clear();
   ++versions_[path];
-  return std::make_unique<MemoryWriter>(*this, target);
+  return std::make_unique<MemoryWriter>(*this, target, privateFile);
 }
 
 bool FakePlatform::CreateExclusive(const ByteString& path) {
@@ -141,7 +153,12 @@ std::unique_ptr<ProcessHandle> FakePlatform::StartProcess(const ByteString& comm
                                                           const ByteString& workFile,
                                                           unsigned long& error) {
   commandLines.push_back(commandLine);
-  Count(Operation::Start);
+  try {
+    Count(Operation::Start);
+  } catch (const EInOutError& failure) {
+    error = failure.Code();
+    return nullptr;
+  }
   if (startError != 0) {
     error = startError;
     return nullptr;

@@ -1,10 +1,12 @@
-// An in-memory platform for tests: files in a map, a scripted editor, a
-// UTF-8 "code page", and counters that make the Nth operation of a kind
-// fail, for fault injection.
+// An in-memory platform for tests: files in a map (the user's file
+// replaced only when its writer closes), a scripted editor, a Latin-1
+// "code page", and counters that make the Nth operation of a kind fail,
+// for fault injection.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@ class FakePlatform : public Platform {
   ByteString tempDirectory = "/tmp";
   LocalTime now{2008, 3, 2, 9, 5, 3, 7};
   std::map<ByteString, std::string> files;
+  std::set<ByteString> readOnly;  // creating these is refused
   // Runs in place of the editor, with the work file's path.
   std::function<void(const ByteString&)> editor = [](const ByteString&) {};
   unsigned long startError = 0;  // nonzero: the start fails so

@@ -1,0 +1,145 @@
+// Editors and source files that misbehave, through the real program:
+// after every run the source file is as it was or complete, the edit
+// survives in a named file wherever it is not, and every failure is one
+// message with exit code 1.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+#include "conv/texts.h"
+#include "tests/posix/program_runner.h"
+
+namespace refkanji {
+namespace {
+
+using testing::ProgramRunner;
+using testing::RunResult;
+
+constexpr char kOriginal[] = "first &#x3042;\r\nsecond\r\n";
+
+struct Misbehaviour {
+  const char* name;
+  // Shell commands of the editor; $1 is the work file, $DIR the scratch
+  // directory, $SRC the source file.
+  std::string editor;
+  // The source file after a completed cycle; empty when the run must fail.
+  std::optional<std::string> complete;
+  // Sets the source file up (default: kOriginal).
+  std::function<void(ProgramRunner&)> prepare = nullptr;
+  bool asOrdinaryUser = false;
+  // The editor command, when it is not the scripted editor.
+  std::string command = "";
+};
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
+  const std::string save = "cp \"$DIR/saved\" \"$1\"";
+  const Misbehaviour cases[] = {
+      {"exits at once, file untouched", "exit 0", "first \xE3\x81\x82\r\nsecond\r\n"},
+      {"deletes the work file", "rm \"$1\"", std::nullopt},
+      {"truncates the work file", ": > \"$1\"", ""},
+      {"saves Shift-JIS", "printf 'ok\\r\\n\\202\\240\\r\\n' > \"$1\"", std::nullopt},
+      {"saves without the mark", "printf 'plain\\n' > \"$1\"", "plain\r\n"},
+      {"saves four-byte UTF-8", "printf '\\360\\237\\230\\200\\n' > \"$1\"",
+       "&#xD83D;&#xDE00;\r\n"},
+      {"saves an emoji pair as six bytes", "printf '\\355\\240\\275\\355\\270\\200\\n' > \"$1\"",
+       "&#xD83D;&#xDE00;\r\n"},
+      {"is killed by a signal after saving", "printf 'saved\\n' > \"$1\"; kill -9 $$",
+       "saved\r\n"},
+      {"is not found", "", std::nullopt, nullptr, false, "/no/such/editor"},
+      {"is not found by the shell", "", std::nullopt, nullptr, false, "no-such-editor --wait"},
+      {"exits with 127 itself", "exit 127", "first \xE3\x81\x82\r\nsecond\r\n"},
+      {"saves, then exits with 127 from a shell command", "printf 'kept\n' > \"$1\"; exit 127",
+       "kept\r\n", nullptr, false, "KEEP=1 EDITOR_SCRIPT"},
+      {"source is missing", "exit 0", std::nullopt,
+       [](ProgramRunner& r) { std::remove(r.Path("src.txt").c_str()); }},
+      {"source is a directory", "exit 0", std::nullopt,
+       [](ProgramRunner& r) {
+         std::remove(r.Path("src.txt").c_str());
+         mkdir(r.Path("src.txt").c_str(), 0700);
+       }},
+      {"source is read-only", "printf 'edit\\n' > \"$1\"", std::nullopt,
+       [](ProgramRunner& r) {
+         r.WriteFile("src.txt", kOriginal);
+         chmod(r.Path("src.txt").c_str(), 0444);
+         chmod(r.Dir().c_str(), 0777);
+         chmod(r.TempDir().c_str(), 0777);
+         chmod(r.Path("config").c_str(), 0755);
+         chmod(r.Path("config/refkanji.ini").c_str(), 0644);
+       },
+       true},
+      {"source removed during the edit", "rm \"$SRC\"; printf 'edit\\n' > \"$1\"", std::nullopt},
+      {"source changed during the edit",
+       "sleep 0.01; printf 'theirs\\r\\n' > \"$SRC\"; printf 'edit\\n' > \"$1\"", std::nullopt},
+  };
+
+  std::ostringstream table;
+  for (const Misbehaviour& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRunner runner;
+    runner.WriteFile("src.txt", kOriginal);
+    if (c.prepare) c.prepare(runner);
+    const std::string before = runner.ReadFile("src.txt");
+    // The editor records its work file and what it left there.
+    const std::string editor = runner.MakeEditor(
+        "SRC=\"$DIR/src.txt\"\nprintf %s \"$1\" > \"$DIR/path\"\n"
+        "trap 'cp \"$1\" \"$DIR/edit\" 2>/dev/null' EXIT\n" + c.editor);
+    std::string command = c.command.empty() ? editor : c.command;
+    if (const auto at = command.find("EDITOR_SCRIPT"); at != std::string::npos)
+      command.replace(at, 13, editor);
+    runner.SetEditorCommand(command);
+    chmod(runner.Path("editor.sh").c_str(), 0755);
+    const RunResult result = c.asOrdinaryUser ? runner.RunAsOrdinaryUser({"-u", runner.Path("src.txt")})
+                                              : runner.Run({"-u", runner.Path("src.txt")});
+    const std::string after = runner.ReadFile("src.txt");
+    const bool complete = c.complete && after == *c.complete && result.exitCode == 0;
+    const bool unchanged = after == before;
+    const bool editorRan = runner.Exists("path");
+
+    std::string kept = "-";
+    if (c.complete) {
+      EXPECT_EQ(result.exitCode, 0) << result.standardError;
+      EXPECT_EQ(after, *c.complete);
+      EXPECT_EQ(result.standardError, "");
+      EXPECT_TRUE(runner.TempFiles().empty());
+    } else {
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(Count(result.standardError, std::string(texts::kTitle) + ": "), 1u)
+          << result.standardError;
+      EXPECT_TRUE(unchanged || !runner.Exists("src.txt") ||
+                  std::string(c.name) == "source changed during the edit")
+          << after;
+      const std::size_t named = result.standardError.find(texts::kRecoveryPrefix);
+      if (named != std::string::npos) {
+        kept = result.standardError.substr(named + std::string(texts::kRecoveryPrefix).size());
+        kept.pop_back();  // the line break
+        EXPECT_EQ(runner.ReadFile(kept), runner.ReadFile("edit")) << "the whole edit";
+      }
+      // An edit that exists and did not reach the source must be named.
+      if (editorRan && runner.Exists("edit") && runner.ReadFile("edit") != "" &&
+          Count(c.editor, "printf") > 0)
+        EXPECT_NE(named, std::string::npos) << result.standardError;
+      if (!editorRan) EXPECT_TRUE(runner.TempFiles().empty());
+    }
+    table << "  " << c.name << ": exit " << result.exitCode << ", source "
+          << (complete ? "complete" : unchanged ? "unchanged" : "changed by another")
+          << ", edit " << (kept == "-" ? "not needed" : "kept and named") << "\n";
+  }
+  std::cout << "Misbehaving editors and source files, promise "
+            << (::testing::Test::HasFailure() ? "BROKEN" : "held") << ":\n"
+            << table.str();
+}
+
+}  // namespace
+}  // namespace refkanji
