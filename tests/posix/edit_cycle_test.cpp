@@ -80,8 +80,11 @@ TEST_F(EditCycleTest, WritesWhatTheEditorSavedInTheSourceEncoding) {
       {{"-u"}, "no mark, LF only\n", "no mark, LF only\r\n"},
       // ANSI: members CP932 cannot carry become references, never
       // look-alikes (¥ would otherwise be 5C, 〜 81 60).
-      {{}, "\xC2\xA5\xE2\x80\xBE\xE3\x80\x9C\xE2\x88\x92\xE3\x81\x82",
-       "&#x00A5;&#x203E;&#x301C;&#x2212;\x82\xA0\r\n"},
+      {{}, "\xC2\xA2\xC2\xA3\xC2\xA5\xC2\xAC\xE2\x80\x96\xE2\x80\xBE\xE2\x88\x92\xE3\x80\x9C\xE3\x81\x82",
+       "&#x00A2;&#x00A3;&#x00A5;&#x00AC;&#x2016;&#x203E;&#x2212;&#x301C;\x82\xA0\r\n"},
+      // UTF-8: the same set; the wave dash is a member, the fullwidth
+      // tilde is not.
+      {{"-u"}, "\xE3\x80\x9C\xEF\xBD\x9E", "\xE3\x80\x9C&#xFF5E;\r\n"},
   };
   UseRecordingEditor();
   for (const auto& c : cases) {
