@@ -260,21 +260,25 @@ class CycleRunner {
   // The best of `runs` cycles, each figure on its own; the peak memory
   // is the largest seen.
   Cycle Best(const fs::path& master, bool utf8, bool stamp, int runs) {
-    Cycle best;
-    best.total = best.cpu = best.step1 = best.step3 = best.editor =
-        std::numeric_limits<double>::max();
-    for (int i = 0; i < runs; ++i) {
-      const Cycle c = Run(master, utf8, stamp);
-      best.total = std::min(best.total, c.total);
-      best.cpu = std::min(best.cpu, c.cpu);
-      best.step1 = std::min(best.step1, c.step1);
-      best.editor = std::min(best.editor, c.editor);
-      best.step3 = std::min(best.step3, c.step3);
-      best.peakRssKiB = std::max(best.peakRssKiB, c.peakRssKiB);
-      best.workBytes = c.workBytes;
-      best.backBytes = c.backBytes;
-    }
+    Cycle best = NoneYet();
+    for (int i = 0; i < runs; ++i) Keep(best, Run(master, utf8, stamp));
     return best;
+  }
+
+  static Cycle NoneYet() {
+    Cycle c;
+    c.total = c.cpu = c.step1 = c.step3 = c.editor = std::numeric_limits<double>::max();
+    return c;
+  }
+  static void Keep(Cycle& best, const Cycle& c) {
+    best.total = std::min(best.total, c.total);
+    best.cpu = std::min(best.cpu, c.cpu);
+    best.step1 = std::min(best.step1, c.step1);
+    best.editor = std::min(best.editor, c.editor);
+    best.step3 = std::min(best.step3, c.step3);
+    best.peakRssKiB = std::max(best.peakRssKiB, c.peakRssKiB);
+    if (c.workBytes) best.workBytes = c.workBytes;
+    best.backBytes = c.backBytes;
   }
 
  private:
@@ -440,8 +444,12 @@ int Main(int argc, char** argv) {
     std::printf("running the %s cycle...\n", isUtf8 ? "UTF-8" : "ANSI");
     std::fflush(stdout);
     f.overhead = cycles.Best(empty, isUtf8, /*stamp=*/false, options.runs);
-    f.split = cycles.Best(master, isUtf8, /*stamp=*/true, options.runs);
-    f.whole = cycles.Best(master, isUtf8, /*stamp=*/false, options.runs);
+    // The two kinds of run take turns, so that both meet the same load.
+    f.split = f.whole = CycleRunner::NoneYet();
+    for (int i = 0; i < options.runs; ++i) {
+      CycleRunner::Keep(f.split, cycles.Run(master, isUtf8, /*stamp=*/true));
+      CycleRunner::Keep(f.whole, cycles.Run(master, isUtf8, /*stamp=*/false));
+    }
     f.smallWhole = cycles.Best(isUtf8 ? utf8Small : ansiSmall, isUtf8, false, 1);
   }
   fs::remove(utf8Small);
