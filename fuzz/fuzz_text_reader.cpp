@@ -1,0 +1,175 @@
+// The line reader, against a plain splitter of the same bytes, with the
+// file handed over in reads of many different sizes.
+//
+// Input: a flag byte, a read-size byte, two bytes of padding length, then
+// the file's bytes.
+//   flag bit 0: UTF-8 mode (a file of just the byte-order mark has no line)
+//   flag bits 1-2, when bits 3-4 are both set: padding put before the
+//     bytes, so that they land around the end of the reader's first buffer
+//     (256 KiB): none, one long line, LF lines, CR lines. Kept to one
+//     input in eight, as such runs are slow.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conv/text_reader.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+using refkanji::ByteString;
+
+// How many bytes each Read hands over, at most; never 0 before the end.
+class ReadSizes {
+ public:
+  ReadSizes(unsigned selector, bool large) : selector_(selector), large_(large), state_(selector) {}
+  std::size_t Next() {
+    const std::size_t scale = large_ ? 4093 : 1;
+    switch (selector_ % 4) {
+      case 0: return ((selector_ >> 2) + 1) * scale;
+      case 1: return SIZE_MAX;
+      case 2:
+        state_ = state_ * 1103515245u + 12345u;
+        return ((state_ >> 16) % (large_ ? 70000 : 17)) + 1;
+      default: return (++count_ % 5 + 1) * scale;
+    }
+  }
+
+ private:
+  unsigned selector_;
+  bool large_;
+  std::uint32_t state_;
+  std::size_t count_ = 0;
+};
+
+class MemoryFile : public refkanji::FileHandle {
+ public:
+  MemoryFile(std::string_view content, ReadSizes sizes) : content_(content), sizes_(sizes) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    FUZZ_CHECK(!closed_);
+    const std::size_t n = std::min({size, sizes_.Next(), content_.size() - pos_});
+    std::memcpy(buffer, content_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+  void Write(const char*, std::size_t) override { throw std::logic_error("read only"); }
+  void Close() override { closed_ = true; }
+
+ private:
+  std::string_view content_;
+  ReadSizes sizes_;
+  std::size_t pos_ = 0;
+  bool closed_ = false;
+};
+
+// Only OpenRead is reached by the reader; everything else is unused here.
+class MemoryPlatform : public refkanji::Platform {
+ public:
+  MemoryPlatform(std::string_view content, ReadSizes sizes) : content_(content), sizes_(sizes) {}
+
+  std::unique_ptr<refkanji::FileHandle> OpenRead(const ByteString& path) override {
+    FUZZ_CHECK(path == "in.txt");
+    return std::make_unique<MemoryFile>(content_, sizes_);
+  }
+
+  refkanji::ProgramArguments Arguments() override { return refkanji::ArgumentList{}; }
+  ByteString ReadProfileString(const ByteString&, const ByteString&, const ByteString&,
+                               const ByteString& fallback, std::size_t) override {
+    return fallback;
+  }
+  ByteString DefaultEditor() override { return "editor"; }
+  ByteString TempDirectory() override { return ""; }
+  char PathSeparator() override { return '/'; }
+  refkanji::LocalTime Now() override { return {}; }
+  std::unique_ptr<refkanji::FileHandle> Create(const ByteString&, bool) override { Unused(); }
+  bool CreateExclusive(const ByteString&) override { Unused(); }
+  void Delete(const ByteString&) override { Unused(); }
+  refkanji::FileIdentity Identify(const ByteString&) override { Unused(); }
+  bool AnsiToUtf16(std::string_view, std::u16string&) override { Unused(); }
+  bool Utf16ToAnsi(std::u16string_view, std::string&) override { Unused(); }
+  std::unique_ptr<refkanji::ProcessHandle> StartProcess(const ByteString&, const ByteString&,
+                                                        const ByteString&,
+                                                        unsigned long&) override {
+    Unused();
+  }
+  void DispatchMessages() override {}
+  void ShowErrorBox(const std::string&) override {}
+  void ShowMessage(const std::string&) override {}
+  std::string DisplayPath(const ByteString& path) override { return path; }
+
+ private:
+  [[noreturn]] static void Unused() { throw std::logic_error("not used by the reader"); }
+  std::string_view content_;
+  ReadSizes sizes_;
+};
+
+// Lines end at LF, CR LF or a lone CR; a last line without a break counts
+// when it holds a byte.
+std::vector<std::string_view> ModelLines(std::string_view text, bool utf8) {
+  std::vector<std::string_view> lines;
+  if (utf8 && text == "\xEF\xBB\xBF") return lines;
+  std::size_t start = 0, i = 0;
+  while (i < text.size()) {
+    if (text[i] == '\n' || text[i] == '\r') {
+      lines.push_back(text.substr(start, i - start));
+      i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+void CheckReader(std::string_view content, bool utf8, ReadSizes sizes,
+                 const std::vector<std::string_view>& expected) {
+  MemoryPlatform platform(content, sizes);
+  refkanji::TextReader reader(platform, "in.txt", utf8);
+  std::size_t count = 0;
+  std::string_view line;
+  while (reader.ReadLine(line)) {
+    FUZZ_CHECK(count < expected.size());
+    FUZZ_CHECK(line == expected[count]);
+    ++count;
+    FUZZ_CHECK(reader.LineNumber() == count);
+  }
+  FUZZ_CHECK(count == expected.size());
+  FUZZ_CHECK(!reader.ReadLine(line));  // the end stays the end
+  reader.Close();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  const bool utf8 = data[0] & 1;
+  const unsigned padding = (data[0] & 0x18) == 0x18 ? (data[0] >> 1) & 3 : 0;
+  const unsigned selector = data[1];
+  const std::string_view body(reinterpret_cast<const char*>(data) + 4, size - 4);
+
+  std::string content;
+  if (padding != 0) {
+    // Ends within 2 KiB either side of the first buffer's end.
+    const std::size_t length = 256 * 1024 - 2048 + ((data[2] << 8 | data[3]) % 4096);
+    content.reserve(length + body.size());
+    while (content.size() < length) {
+      if (padding == 1) content.append(length - content.size(), 'a');
+      else content.append(509, 'b').push_back(padding == 2 ? '\n' : '\r');
+    }
+    content.resize(length);
+  }
+  content.append(body);
+
+  const auto expected = ModelLines(content, utf8);
+  const bool large = padding != 0;
+  CheckReader(content, utf8, ReadSizes(selector, large), expected);
+  // And at one extreme: a byte a read, or (padded) all the reader asks for.
+  CheckReader(content, utf8, ReadSizes(large ? 1 : 0, large), expected);
+  return 0;
+}
