@@ -13,9 +13,9 @@
 // Both include their share of process start-up and exit; the fixed
 // overhead row (a cycle on an empty file) shows how much that is. The
 // whole-cycle time and the peak memory come from separate runs whose
-// editor is /bin/true. Every figure is the best of --runs runs, on a warm
-// page cache, after a sync() so that no earlier write-back lands in the
-// middle of a measurement.
+// editor is /bin/true. Every figure is the best of --runs rounds, on a
+// warm page cache, after a sync() so that no earlier write-back lands in
+// the middle of a measurement.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -297,40 +297,57 @@ struct ToolTime {
   std::string note;
 };
 
-ToolTime TimeTool(std::vector<std::string> argv, const fs::path& in, const fs::path& out,
-                  const Workspace& ws, int runs, const std::string& fallbackFlag = "") {
-  ToolTime t;
-  if (FindInPath(argv[0]).empty()) {
-    t.note = argv[0] + " not installed";
-    return t;
+// One tool, timed once per round; the best round counts.
+class Tool {
+ public:
+  Tool(std::vector<std::string> argv, fs::path in, fs::path out, std::string fallbackFlag = "")
+      : argv_(std::move(argv)), in_(std::move(in)), out_(std::move(out)),
+        fallbackFlag_(std::move(fallbackFlag)) {
+    time_.seconds = time_.cpu = std::numeric_limits<double>::max();
+    if (FindInPath(argv_[0]).empty()) {
+      time_.note = argv_[0] + " not installed";
+      failed_ = true;
+    }
   }
-  t.seconds = t.cpu = std::numeric_limits<double>::max();
-  for (int i = 0; i < runs; ++i) {
+
+  void Run(const Workspace& ws) {
+    if (failed_) return;
     ::sync();
     ChildSpec spec;
-    spec.argv = argv;
-    spec.stdinPath = in.string();
-    spec.stdoutPath = out.string();
+    spec.argv = argv_;
+    spec.stdinPath = in_.string();
+    spec.stdoutPath = out_.string();
     spec.stderrPath = ws.File("tool.err").string();
     const ChildRun run = RunChild(spec);
     if (run.exitCode != 0) {
-      if (!fallbackFlag.empty() && i == 0 && t.note.empty()) {
-        argv.insert(argv.begin() + 1, fallbackFlag);
-        t.note = "needed " + fallbackFlag;
-        --i;
-        continue;
+      if (!fallbackFlag_.empty() && !time_.ran && time_.note.empty()) {
+        argv_.insert(argv_.begin() + 1, fallbackFlag_);
+        time_.note = "needed " + fallbackFlag_;
+        Run(ws);
+        return;
       }
-      t.note = "exit " + std::to_string(run.exitCode) + ": " + run.errors.substr(0, 200);
-      return t;
+      time_.note = "exit " + std::to_string(run.exitCode) + ": " + run.errors.substr(0, 200);
+      time_.ran = false;
+      failed_ = true;
+      return;
     }
-    t.ran = true;
-    t.seconds = std::min(t.seconds, run.seconds);
-    t.cpu = std::min(t.cpu, run.cpuSeconds);
-    t.peakRssKiB = std::max(t.peakRssKiB, run.peakRssKiB);
+    time_.ran = true;
+    time_.seconds = std::min(time_.seconds, run.seconds);
+    time_.cpu = std::min(time_.cpu, run.cpuSeconds);
+    time_.peakRssKiB = std::max(time_.peakRssKiB, run.peakRssKiB);
+    time_.outBytes = FileSize(out_);
   }
-  t.outBytes = FileSize(out);
-  return t;
-}
+
+  const ToolTime& Time() const { return time_; }
+  const fs::path& Output() const { return out_; }
+
+ private:
+  std::vector<std::string> argv_;
+  fs::path in_, out_;
+  std::string fallbackFlag_;
+  ToolTime time_;
+  bool failed_ = false;
+};
 
 // ---------------------------------------------------------------- report
 
@@ -438,39 +455,49 @@ int Main(int argc, char** argv) {
   for (int m = 0; m < 2; ++m) {
     const bool isUtf8 = m == 0;
     ModeFigures& f = modes[m];
-    const fs::path& master = isUtf8 ? utf8Main : ansiMain;
     f.sourceBytes = isUtf8 ? utf8.bytes : ansi.bytes;
     f.smallBytes = isUtf8 ? utf8S.bytes : ansiS.bytes;
-    std::printf("running the %s cycle...\n", isUtf8 ? "UTF-8" : "ANSI");
-    std::fflush(stdout);
     f.overhead = cycles.Best(empty, isUtf8, /*stamp=*/false, options.runs);
-    // The two kinds of run take turns, so that both meet the same load.
-    f.split = f.whole = CycleRunner::NoneYet();
-    for (int i = 0; i < options.runs; ++i) {
-      CycleRunner::Keep(f.split, cycles.Run(master, isUtf8, /*stamp=*/true));
-      CycleRunner::Keep(f.whole, cycles.Run(master, isUtf8, /*stamp=*/false));
-    }
     f.smallWhole = cycles.Best(isUtf8 ? utf8Small : ansiSmall, isUtf8, false, 1);
+    f.split = f.whole = CycleRunner::NoneYet();
   }
   fs::remove(utf8Small);
   fs::remove(ansiSmall);
 
-  std::printf("running the tools...\n");
-  std::fflush(stdout);
-  const fs::path nkfOut = ws.File("nkf.out"), uconvOut = ws.File("uconv.out");
-  const ToolTime nkf = TimeTool({"nkf", "--numchar-input", "-w"}, utf8Main, nkfOut, ws, options.runs);
-  const ToolTime uconv =
-      TimeTool({"uconv", "-f", "utf-8", "-t", "cp932", "--callback", "escape-xml-hex"},
-               nkf.ran ? nkfOut : utf8Main, uconvOut, ws, options.runs);
-  fs::remove(nkfOut);
-  fs::remove(uconvOut);
-  const fs::path iconvUtf8 = ws.File("iconv.utf8"), iconvBack = ws.File("iconv.cp932");
-  const ToolTime toUtf8 = TimeTool({"iconv", "-f", "CP932", "-t", "UTF-8"}, ansiMain, iconvUtf8,
-                                   ws, options.runs);
-  const ToolTime toCp932 = TimeTool({"iconv", "-f", "UTF-8", "-t", "CP932"}, iconvUtf8, iconvBack,
-                                    ws, options.runs, "-c");
-  fs::remove(iconvUtf8);
-  fs::remove(iconvBack);
+  // uconv reads what nkf wrote, the second iconv what the first wrote.
+  Tool nkfTool({"nkf", "--numchar-input", "-w"}, utf8Main, ws.File("nkf.out"));
+  Tool uconvTool({"uconv", "-f", "utf-8", "-t", "cp932", "--callback", "escape-xml-hex"},
+                 ws.File("nkf.out"), ws.File("uconv.out"));
+  Tool toUtf8Tool({"iconv", "-f", "CP932", "-t", "UTF-8"}, ansiMain, ws.File("iconv.utf8"));
+  Tool toCp932Tool({"iconv", "-f", "UTF-8", "-t", "CP932"}, ws.File("iconv.utf8"),
+                   ws.File("iconv.cp932"), "-c");
+
+  // Every round runs everything once, so that each figure's best comes
+  // from the same stretch of whatever else the machine is doing.
+  for (int round = 1; round <= options.runs; ++round) {
+    std::printf("round %d of %d...\n", round, options.runs);
+    std::fflush(stdout);
+    for (int m = 0; m < 2; ++m) {
+      const bool isUtf8 = m == 0;
+      ModeFigures& f = modes[m];
+      const fs::path& master = isUtf8 ? utf8Main : ansiMain;
+      CycleRunner::Keep(f.split, cycles.Run(master, isUtf8, /*stamp=*/true));
+      CycleRunner::Keep(f.whole, cycles.Run(master, isUtf8, /*stamp=*/false));
+    }
+    nkfTool.Run(ws);
+    if (!nkfTool.Time().ran) CopyFile(utf8Main, nkfTool.Output());
+    uconvTool.Run(ws);
+    toUtf8Tool.Run(ws);
+    toCp932Tool.Run(ws);
+  }
+  for (const Tool* t : {&nkfTool, &uconvTool, &toUtf8Tool, &toCp932Tool}) {
+    std::error_code ec;
+    fs::remove(t->Output(), ec);
+  }
+  const ToolTime& nkf = nkfTool.Time();
+  const ToolTime& uconv = uconvTool.Time();
+  const ToolTime& toUtf8 = toUtf8Tool.Time();
+  const ToolTime& toCp932 = toCp932Tool.Time();
 
   ReportLoad("at the end");
 
@@ -501,7 +528,8 @@ int Main(int argc, char** argv) {
 
   std::printf("\n  tools on the same data (MiB/s of their input):\n");
   ToolRow("nkf --numchar-input -w          (UTF-8 file)", nkf, u.sourceBytes);
-  ToolRow("uconv ... --callback escape-xml-hex (nkf out)", uconv, nkf.ran ? nkf.outBytes : u.sourceBytes);
+  ToolRow("uconv ... --callback escape-xml-hex (nkf out)", uconv,
+          nkf.ran ? nkf.outBytes : u.sourceBytes);
   if (nkf.ran && uconv.ran)
     std::printf("  %-46s %8.3f s %14s cpu %6.3f s\n", "nkf then uconv, back to back",
                 nkf.seconds + uconv.seconds, "", nkf.cpu + uconv.cpu);
