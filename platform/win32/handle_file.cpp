@@ -1,0 +1,262 @@
+#include "platform/win32/handle_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "conv/errors.h"
+
+namespace refkanji::win32 {
+
+namespace {
+
+// The file layer's own numbers for a missing standard stream, as on the
+// other platforms.
+constexpr unsigned long kNoStandardInput = 104;
+constexpr unsigned long kNoStandardOutput = 105;
+
+// ReadFile and WriteFile take a DWORD count; stay well below it.
+constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
+
+[[noreturn]] void Fail() { throw EInOutError(GetLastError()); }
+
+bool IsHandle(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
+class HandleFile : public FileHandle {
+ public:
+  HandleFile(HANDLE handle, bool owned, bool durable)
+      : handle_(handle), owned_(owned), durable_(durable) {}
+  ~HandleFile() override {
+    if (owned_ && IsHandle(handle_)) CloseHandle(handle_);
+  }
+
+  std::size_t Read(char* buffer, std::size_t size) override {
+    DWORD got = 0;
+    if (!ReadFile(handle_, buffer, static_cast<DWORD>(std::min(size, kLargestTransfer)), &got,
+                  nullptr)) {
+      // A pipe whose writer has gone has simply ended.
+      if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
+      Fail();
+    }
+    return got;
+  }
+
+  void Write(const char* data, std::size_t size) override {
+    while (size > 0) {
+      DWORD put = 0;
+      if (!WriteFile(handle_, data, static_cast<DWORD>(std::min(size, kLargestTransfer)), &put,
+                     nullptr))
+        Fail();
+      if (put == 0) throw EInOutError(ERROR_WRITE_FAULT);
+      data += put;
+      size -= put;
+    }
+  }
+
+  // Closes the handle, ignoring any failure, as it is being given up.
+  void Abandon() {
+    if (owned_ && IsHandle(handle_)) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+  void Close() override {
+    if (!owned_ || !IsHandle(handle_)) return;
+    if (durable_ && !FlushFileBuffers(handle_)) Fail();
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(handle)) Fail();
+  }
+
+ private:
+  HANDLE handle_;
+  bool owned_;
+  bool durable_;
+};
+
+// Where a file beside `path` goes: its folder, found by characters since a
+// trail byte of the code page may be a backslash.
+std::string FolderPrefix(const std::string& path) {
+  std::size_t end = 0;
+  for (const char* p = path.c_str(); *p; p = CharNextA(p))
+    if (*p == '\\' || *p == '/' || *p == ':') end = static_cast<std::size_t>(p - path.c_str()) + 1;
+  return path.substr(0, end);
+}
+
+// The same file by its full name (Wine's ReplaceFile fails on a relative
+// one); the name as given where there is none.
+std::string FullPath(const ByteString& path) {
+  const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::string full(size, '\0');
+  const DWORD length = GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  return full;
+}
+
+HANDLE CreateInPlace(const ByteString& path) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) Fail();
+  return file;
+}
+
+// A new file with a name of its own in `prefix`; none when it cannot be made.
+HANDLE CreateBeside(const std::string& prefix, std::string& name) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char unique[16];
+    std::snprintf(unique, sizeof unique, "%08lX",
+                  (GetCurrentProcessId() << 16) ^ GetTickCount() ^ (++counter * 0x9E37u));
+    name = prefix + "~rk" + unique + ".tmp";
+    const HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// Writes the user's file as a whole or not at all: the text goes to a new
+// file beside it, which takes the old one's place (keeping its attributes
+// and security) only once it is on the disk. Until then, and for good if
+// anything fails before, the old file stays as it was.
+class ReplacingFile : public FileHandle {
+ public:
+  ReplacingFile(HANDLE handle, std::string replacement, std::string target)
+      : file_(handle, true, true),
+        replacement_(std::move(replacement)),
+        target_(std::move(target)) {}
+  ~ReplacingFile() override {
+    if (!replacement_.empty()) {
+      file_.Abandon();
+      DeleteFileA(replacement_.c_str());
+    }
+  }
+
+  std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
+  void Write(const char* data, std::size_t size) override { file_.Write(data, size); }
+
+  void Close() override {
+    file_.Close();
+    if (!ReplaceFileA(target_.c_str(), replacement_.c_str(), nullptr,
+                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+      const DWORD error = GetLastError();
+      // Gone meanwhile: the new text simply takes its name.
+      if (error != ERROR_FILE_NOT_FOUND ||
+          !MoveFileExA(replacement_.c_str(), target_.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw EInOutError(error);
+    }
+    replacement_.clear();
+  }
+
+ private:
+  HandleFile file_;
+  std::string replacement_;
+  std::string target_;
+};
+
+std::unique_ptr<FileHandle> ReplaceUserFile(const ByteString& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  // A new file has no old text to keep.
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return std::make_unique<HandleFile>(CreateInPlace(path), true, true);
+  // Refuse what creating the file in place would refuse, before anything
+  // is made: a read-only, hidden or system file, a folder, a file another
+  // program holds without sharing writes.
+  if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                    FILE_ATTRIBUTE_DIRECTORY))
+    throw EInOutError(ERROR_ACCESS_DENIED);
+  const HANDLE probe = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) Fail();
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool plain = GetFileInformationByHandle(probe, &info) && info.nNumberOfLinks == 1 &&
+                     !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  if (!plain) {
+    // Its other names, or the link, must stay: write it in place.
+    if (!SetEndOfFile(probe)) {
+      const DWORD error = GetLastError();
+      CloseHandle(probe);
+      throw EInOutError(error);
+    }
+    return std::make_unique<HandleFile>(probe, true, true);
+  }
+  CloseHandle(probe);
+  const std::string target = FullPath(path);
+  std::string replacement;
+  const HANDLE file = CreateBeside(FolderPrefix(target), replacement);
+  // Where no file can be made beside it, in place is all there is.
+  if (file == INVALID_HANDLE_VALUE)
+    return std::make_unique<HandleFile>(CreateInPlace(path), true, true);
+  return std::make_unique<ReplacingFile>(file, replacement, target);
+}
+
+}  // namespace
+
+std::unique_ptr<FileHandle> OpenForReading(const ByteString& path) {
+  if (path.empty()) {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (!IsHandle(input)) throw EInOutError(kNoStandardInput);
+    return std::make_unique<HandleFile>(input, false, false);
+  }
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) Fail();
+  return std::make_unique<HandleFile>(file, true, false);
+}
+
+std::unique_ptr<FileHandle> CreateForWriting(const ByteString& path, bool privateFile) {
+  if (path.empty()) {
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (!IsHandle(output)) throw EInOutError(kNoStandardOutput);
+    return std::make_unique<HandleFile>(output, false, false);
+  }
+  if (!privateFile) return ReplaceUserFile(path);
+  return std::make_unique<HandleFile>(CreateInPlace(path), true, false);
+}
+
+bool CreateNew(const ByteString& path) {
+  // CREATE_NEW fails on any existing name, a link included, so the file
+  // made here is always a new one of our own.
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return false;
+    throw EInOutError(error);
+  }
+  if (!CloseHandle(file)) Fail();
+  return true;
+}
+
+FileIdentity IdentifyFile(const ByteString& path) {
+  FileIdentity identity;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return identity;
+  identity.exists = true;
+  identity.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  identity.modified = static_cast<long long>(
+      (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+      data.ftLastWriteTime.dwLowDateTime);
+  // The file index tells a file replaced by another of the same size and
+  // time. Asking for no access needs no share with whoever has it open.
+  const HANDLE file = CreateFileA(path.c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(file, &info))
+      identity.id = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
+                    info.nFileIndexLow;
+    CloseHandle(file);
+  }
+  return identity;
+}
+
+}  // namespace refkanji::win32

@@ -1,0 +1,23 @@
+// Files on Windows: CreateFileA handles and the standard handles.
+#pragma once
+
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace refkanji::win32 {
+
+// Opens an existing file for reading, sharing read access only; an empty
+// path is the standard input.
+std::unique_ptr<FileHandle> OpenForReading(const ByteString& path);
+// A file to write; an empty path is the standard output.
+// `privateFile` (the work file): created, or cut to zero length, in place.
+// Otherwise (the user's file) the new content replaces the old one as a
+// whole, on the disk, when Close succeeds; a file with other names or a
+// link is rewritten in place so that they stay.
+std::unique_ptr<FileHandle> CreateForWriting(const ByteString& path, bool privateFile);
+// Creates a new empty file; false when the name is taken.
+bool CreateNew(const ByteString& path);
+FileIdentity IdentifyFile(const ByteString& path);
+
+}  // namespace refkanji::win32

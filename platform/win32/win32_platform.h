@@ -1,0 +1,55 @@
+// The platform on Windows: the ANSI (A) calls for paths, the command line
+// and the editor, so that they stay bytes in the system code page, and the
+// wide (W) calls for what the user reads.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace refkanji::win32 {
+
+class Win32Platform : public Platform {
+ public:
+  // `title`: the application title, UTF-8; the caption of every box.
+  explicit Win32Platform(std::string title);
+
+  ProgramArguments Arguments() override;
+  ByteString ReadProfileString(const ByteString& fileName, const ByteString& section,
+                               const ByteString& key, const ByteString& fallback,
+                               std::size_t maxBytes) override;
+  ByteString DefaultEditor() override { return "notepad.exe"; }
+  ByteString TempDirectory() override;
+  char PathSeparator() override { return '\\'; }
+  LocalTime Now() override;
+
+  std::unique_ptr<FileHandle> OpenRead(const ByteString& path) override;
+  std::unique_ptr<FileHandle> Create(const ByteString& path, bool privateFile) override;
+  bool CreateExclusive(const ByteString& path) override;
+  void Delete(const ByteString& path) override;
+  FileIdentity Identify(const ByteString& path) override;
+
+  bool AnsiToUtf16(std::string_view bytes, std::u16string& out) override;
+  bool Utf16ToAnsi(std::u16string_view text, std::string& out) override;
+
+  std::unique_ptr<ProcessHandle> StartProcess(const ByteString& commandLine,
+                                              const ByteString& editor,
+                                              const ByteString& workFile,
+                                              unsigned long& error) override;
+  void DispatchMessages() override;
+
+  void ShowErrorBox(const std::string& text) override;
+  void ShowMessage(const std::string& text) override;
+  std::string DisplayPath(const ByteString& path) override;
+
+ private:
+  std::wstring title_;
+  unsigned codePage_;       // the ANSI code page, fixed for the process
+  unsigned maxCharBytes_;   // at most this many bytes for one UTF-16 unit
+};
+
+// The step of the command-line splitter: CharNextA over one character of
+// the ANSI code page.
+std::size_t NextAnsiCharacter(std::string_view line, std::size_t pos);
+
+}  // namespace refkanji::win32

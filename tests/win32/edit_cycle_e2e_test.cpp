@@ -1,0 +1,353 @@
+// refkanji.exe end to end: started with a real command line, its settings
+// in the Windows directory, a scripted editor, and the exact bytes of both
+// files checked afterwards. Message boxes are read and answered.
+//
+//   win32_e2e_tests [--program=PATH]   (default: the program of this build)
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/win32/program_run.h"
+#include "tests/win32/test_files.h"
+
+namespace refkanji::testing {
+namespace {
+
+std::string gProgram = WindowsPath(REFKANJI_PROGRAM);
+const std::string kEditor = WindowsPath(REFKANJI_TEST_EDITOR);
+
+constexpr char kBom[] = "\xEF\xBB\xBF";
+
+// Texts of the boxes, UTF-8.
+// ファイルが見つかりません.
+const std::string kFileNotFoundBox =
+    "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\x8C\xE8\xA6\x8B\xE3\x81\xA4\xE3"
+    "\x81\x8B\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93.";
+// ファイルへのアクセスが拒否されました.
+const std::string kAccessDeniedBox =
+    "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\xB8\xE3\x81\xAE\xE3\x82\xA2\xE3"
+    "\x82\xAF\xE3\x82\xBB\xE3\x82\xB9\xE3\x81\x8C\xE6\x8B\x92\xE5\x90\xA6\xE3\x81\x95\xE3\x82"
+    "\x8C\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F.";
+// 実行できません (2)
+const std::string kCannotRun2 =
+    "\xE5\xAE\x9F\xE8\xA1\x8C\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93 (2)";
+// 編集したテキストは次のファイルに残っています: 
+const std::string kRecoveryPrefix =
+    "\xE7\xB7\xA8\xE9\x9B\x86\xE3\x81\x97\xE3\x81\x9F\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3"
+    "\x83\x88\xE3\x81\xAF\xE6\xAC\xA1\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83"
+    "\xAB\xE3\x81\xAB\xE6\xAE\x8B\xE3\x81\xA3\xE3\x81\xA6\xE3\x81\x84\xE3\x81\xBE\xE3\x81\x99: ";
+// " の 2 行目にこのコードページにないバイト列があります."
+const std::string kBadAnsiLine2 =
+    " \xE3\x81\xAE 2 \xE8\xA1\x8C\xE7\x9B\xAE\xE3\x81\xAB\xE3\x81\x93\xE3\x81\xAE\xE3\x82\xB3"
+    "\xE3\x83\xBC\xE3\x83\x89\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8\xE3\x81\xAB\xE3\x81\xAA\xE3"
+    "\x81\x84\xE3\x83\x90\xE3\x82\xA4\xE3\x83\x88\xE5\x88\x97\xE3\x81\x8C\xE3\x81\x82\xE3\x82"
+    "\x8A\xE3\x81\xBE\xE3\x81\x99.";
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char windows[MAX_PATH + 1];
+    ASSERT_GT(GetWindowsDirectoryA(windows, sizeof windows), 0u);
+    settings_ = std::string(windows) + "\\refkanji.ini";
+    ASSERT_EQ(GetACP(), 932u) << "the tests need the ANSI code page 932";
+  }
+  void TearDown() override { DeleteFileA(settings_.c_str()); }
+
+  void Settings(const std::string& content) { WriteBytes(settings_, content); }
+
+  // The scripted editor with these actions: it records what it saw in
+  // files of the test's folder.
+  std::string EditorDoing(const std::string& actions) const {
+    return Quoted(kEditor) + " --copy " + copy() + " --name " + name() + " --cmdline " +
+           commandLine() + (actions.empty() ? "" : " " + actions);
+  }
+  void UseEditor(const std::string& actions = "") {
+    Settings("[Editor]\r\nProgram=" + EditorDoing(actions) + "\r\n");
+  }
+
+  RunResult Run(const std::string& arguments, RunOptions options = {}) {
+    if (options.currentDirectory.empty()) options.currentDirectory = folder.path();
+    if (options.temp.empty()) options.temp = temp;
+    RunResult result = RunProgram(Quoted(gProgram) + " " + arguments, options);
+    EXPECT_FALSE(result.killed) << "still running: killed";
+    return result;
+  }
+
+  // A run that must end well: exit code 0, no box, the work file gone.
+  void ExpectCleanEnd(const RunResult& result) {
+    EXPECT_EQ(result.exitCode, 0u);
+    EXPECT_TRUE(result.boxes.empty()) << result.boxes.front().message;
+    EXPECT_EQ(ListNames(temp, ""), "") << "left in TEMP";
+  }
+
+  void ExpectBox(const RunResult& result, const std::string& message, bool icon) {
+    if (!HaveDisplay()) return;  // without a display no box can appear
+    ASSERT_EQ(result.boxes.size(), 1u);
+    EXPECT_EQ(result.boxes[0].message, message);
+    EXPECT_EQ(result.boxes[0].icon, icon);
+    EXPECT_EQ(result.boxes[0].buttons, std::vector<std::string>{"OK"});
+  }
+
+  std::string copy() const { return folder / "editor-saw.bin"; }
+  std::string name() const { return folder / "editor-name.txt"; }
+  std::string commandLine() const { return folder / "editor-cmdline.txt"; }
+
+  TempFolder folder;
+  std::string temp = folder.MakeFolder("temp");
+  std::string settings_;
+};
+
+// --- the edit cycle, file by file ---------------------------------------
+
+struct CycleCase {
+  const char* name;
+  const char* options;  // on the command line before the quoted path
+  std::string source;
+  std::string work;     // as the editor found it
+  const char* edit;     // what the editor writes, in hex; null: nothing
+  std::string back;     // the source file afterwards
+};
+
+class EditCycle : public EndToEnd, public ::testing::WithParamInterface<CycleCase> {};
+
+TEST_P(EditCycle, CarriesTheFileThroughTheEditor) {
+  const CycleCase& c = GetParam();
+  const std::string source = folder / "source.txt";
+  WriteBytes(source, c.source);
+  UseEditor(c.edit ? std::string("--put ") + c.edit : "");
+  const RunResult result = Run(std::string(c.options) + Quoted(source));
+  ExpectCleanEnd(result);
+  EXPECT_EQ(Hex(ReadBytes(copy())), Hex(std::string(kBom) + c.work));
+  EXPECT_EQ(Hex(ReadBytes(source)), Hex(c.back));
+}
+
+const CycleCase kCycles[] = {
+    // ANSI: code page 932 both ways.
+    {"ansi_kana", "", "\x82\xA0", "\xE3\x81\x82\r\n", nullptr, "\x82\xA0\r\n"},
+    {"ansi_reference_outside_the_set", "", "&#233;", "\xC3\xA9\r\n", nullptr, "&#x00E9;\r\n"},
+    {"ansi_references_to_members", "", "&#x3042;&#65;&#0165;", "\xE3\x81\x82" "A\xC2\xA5\r\n",
+     nullptr, "\x82\xA0" "A&#x00A5;\r\n"},
+    {"ansi_line_breaks", "", "a\nb\r\n\r\nc", "a\r\nb\r\n\r\nc\r\n", nullptr,
+     "a\r\nb\r\n\r\nc\r\n"},
+    {"ansi_nul_and_tab", "", std::string("a\0b\t", 4), std::string("a\0b\t\r\n", 6), nullptr,
+     "a&#x0000;b&#x0009;\r\n"},
+    // Cells that code page 932 reads as characters outside the set.
+    {"ansi_wave_dash_cell", "", "\x81\x60", "\xEF\xBD\x9E\r\n", nullptr, "&#xFF5E;\r\n"},
+    {"ansi_halfwidth_katakana", "", "\xB1", "\xEF\xBD\xB1\r\n", nullptr, "&#xFF71;\r\n"},
+    {"ansi_edited", "", "\x82\xA0", "\xE3\x81\x82\r\n", "EFBBBFE38184E38182410D0A",
+     "\x82\xA2\x82\xA0" "A\r\n"},
+    // Members the code page cannot carry go back as references, never as
+    // a look-alike (5C for the yen sign).
+    {"ansi_members_without_a_byte_form", "", "x", "x\r\n", "E3809CC2A5E280BE0D0A",
+     "&#x301C;&#x00A5;&#x203E;\r\n"},
+    {"ansi_empty", "", "", "", nullptr, ""},
+    // UTF-8, with the option before or after the path.
+    {"utf8_references", "-u ", "&#x3042;&#233;", "\xE3\x81\x82\xC3\xA9\r\n", nullptr,
+     "\xE3\x81\x82&#x00E9;\r\n"},
+    {"utf8_byte_order_mark", "-U ", "\xEF\xBB\xBF" "a", "a\r\n", nullptr, "a\r\n"},
+    {"utf8_edited_beyond_the_plane", "-u ", "a", "a\r\n", "EFBBBFE38184F09F98800D0A",
+     "\xE3\x81\x84&#xD83D;&#xDE00;\r\n"},
+    {"utf8_wave_dash", "-u ", "\xE3\x80\x9C\xEF\xBD\x9E", "\xE3\x80\x9C\xEF\xBD\x9E\r\n",
+     nullptr, "\xE3\x80\x9C&#xFF5E;\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(, EditCycle, ::testing::ValuesIn(kCycles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EndToEnd, NamesTheWorkFileAndStartsTheEditorOnIt) {
+  // TEMP is taken as it is, a trailing separator and all, in the code page.
+  const std::string dbcsTemp = folder.MakeFolder("\x83\x5C\x95\x5C") + "\\";
+  const std::string source = folder / "\x83\x5C.txt";
+  WriteBytes(source, "a");
+  UseEditor();
+  RunOptions options;
+  options.temp = dbcsTemp;
+  const RunResult result = Run(Quoted(source), options);
+  EXPECT_EQ(result.exitCode, 0u);
+  const std::string work = ReadBytes(name());
+  ASSERT_EQ(work.rfind(dbcsTemp + "\\refkanji", 0), 0u) << work;
+  EXPECT_TRUE(std::regex_match(work.substr(dbcsTemp.size() + 1),
+                               std::regex(R"(refkanji\d{17}\.txt)")))
+      << work;
+  EXPECT_EQ(ReadBytes(commandLine()), EditorDoing("") + " " + Quoted(work));
+  EXPECT_FALSE(Exists(work));
+  EXPECT_EQ(ReadBytes(source), "a\r\n");
+}
+
+TEST_F(EndToEnd, ReadsTheSettingsWhateverTheCaseOfTheirNames) {
+  const std::string source = folder / "a.txt";
+  WriteBytes(source, "a");
+  Settings("[EDITOR]\r\nprogram=" + EditorDoing("--put 620D0A") + "\r\n");
+  ExpectCleanEnd(Run(Quoted(source)));
+  EXPECT_EQ(ReadBytes(source), "b\r\n");
+}
+
+TEST_F(EndToEnd, KeepsItsMainFormHiddenWhileTheEditorRuns) {
+  if (!HaveDisplay()) GTEST_SKIP() << "windows need a display";
+  const std::string source = folder / "a.txt", form = folder / "form.txt";
+  WriteBytes(source, "a");
+  UseEditor("--form " + form);
+  ExpectCleanEnd(Run(Quoted(source)));
+  // 数値文字参照変換機, at its designed place and size, with its status bar.
+  EXPECT_EQ(ReadBytes(form),
+            "form TForm1 \xE6\x95\xB0\xE5\x80\xA4\xE6\x96\x87\xE5\xAD\x97\xE5\x8F\x82\xE7\x85\xA7"
+            "\xE5\xA4\x89\xE6\x8F\x9B\xE6\xA9\x9F hidden 741 278 251 107\n"
+            "child msctls_statusbar32 0 46 241 25\n");
+}
+
+// --- the command line ----------------------------------------------------
+
+struct CommandLineCase {
+  const char* name;
+  const char* arguments;
+  const char* chosen;  // the file that is rewritten; "" for the standard streams
+  bool utf8;
+};
+
+class CommandLine : public EndToEnd, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(CommandLine, ChoosesTheFileAndItsEncoding) {
+  const CommandLineCase& c = GetParam();
+  // The bytes C3 A9: é in UTF-8, two half-width katakana in code page 932.
+  const std::string content = "\xC3\xA9";
+  const std::vector<std::string> files = {"a.txt", "b.txt", "-u", "-s", "My Files\\a.txt",
+                                          "x\\y z\\a.txt"};
+  folder.MakeFolder("My Files");
+  folder.MakeFolder("x\\y z");
+  for (const auto& file : files) WriteBytes(folder / file, content);
+  WriteBytes(folder / "stdin.bin", content);
+  UseEditor();
+  RunOptions options;
+  options.standardInput = folder / "stdin.bin";
+  options.standardOutput = folder / "stdout.bin";
+  ExpectCleanEnd(Run(c.arguments, options));
+
+  const std::string rewritten = c.utf8 ? "&#x00E9;\r\n" : "&#xFF83;&#xFF69;\r\n";
+  const std::string chosen = *c.chosen ? c.chosen : "stdout.bin";
+  for (const auto& file : files)
+    EXPECT_EQ(Hex(ReadBytes(folder / file)), Hex(file == chosen ? rewritten : content)) << file;
+  EXPECT_EQ(Hex(ReadBytes(folder / "stdout.bin")), Hex(*c.chosen ? "" : rewritten));
+}
+
+const CommandLineCase kCommandLines[] = {
+    {"none", "", "", true},
+    {"path", "a.txt", "a.txt", false},
+    {"option_u_first", "-u a.txt", "a.txt", true},
+    {"option_u_last", "a.txt -u", "a.txt", true},
+    {"option_upper_u", "-U a.txt", "a.txt", true},
+    {"option_s", "a.txt -s", "a.txt", false},
+    {"option_upper_s", "-S a.txt", "a.txt", false},
+    {"option_other", "-x a.txt", "a.txt", false},
+    {"option_without_dash", "a.txt u", "a.txt", false},
+    {"option_longer", "a.txt -utf8", "a.txt", false},
+    {"two_paths", "a.txt b.txt", "a.txt", false},
+    {"option_alone_is_a_path", "-u", "-u", false},
+    {"two_options", "-u -s", "-s", true},
+    {"lone_dash", "- a.txt", "a.txt", false},
+    {"three_arguments", "a.txt -u -s", "", true},
+    {"empty_quotes_first", "\"\" a.txt", "a.txt", false},
+    {"empty_quotes_last", "a.txt \"\"", "a.txt", false},
+    {"quoted_path_with_blank", "\"My Files\\a.txt\" -u", "My Files\\a.txt", true},
+    {"quoted_run_inside", "x\\\"y z\"\\a.txt", "x\\y z\\a.txt", false},
+    {"tabs_and_runs_of_blanks", "\t -u \t  a.txt\t ", "a.txt", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(, CommandLine, ::testing::ValuesIn(kCommandLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- failures --------------------------------------------------------------
+
+TEST_F(EndToEnd, MissingSourceIsReportedBeforeAnythingIsMade) {
+  UseEditor();
+  const RunResult result = Run(Quoted(folder / "missing.txt"));
+  ExpectBox(result, kFileNotFoundBox, /*icon=*/true);
+  EXPECT_EQ(result.exitCode, 1u);
+  EXPECT_FALSE(Exists(copy())) << "the editor ran";
+  EXPECT_EQ(ListNames(temp, ""), "");
+}
+
+TEST_F(EndToEnd, AnEditorThatCannotStartIsReportedPlainly) {
+  const std::string source = folder / "a.txt";
+  WriteBytes(source, "a");
+  Settings("[Editor]\r\nProgram=" + Quoted(folder / "no-such-editor.exe") + "\r\n");
+  const RunResult result = Run(Quoted(source));
+  ExpectBox(result, kCannotRun2, /*icon=*/false);
+  EXPECT_EQ(result.exitCode, 1u);
+  EXPECT_EQ(ReadBytes(source), "a");
+  EXPECT_EQ(ListNames(temp, ""), "");
+}
+
+TEST_F(EndToEnd, BytesOutsideTheCodePageStopTheCycleAtTheStart) {
+  const std::string source = folder / "a.txt";
+  WriteBytes(source, "a\r\n\x85\x40\r\n");
+  UseEditor();
+  const RunResult result = Run(Quoted(source));
+  ExpectBox(result, source + kBadAnsiLine2, /*icon=*/true);
+  EXPECT_EQ(result.exitCode, 1u);
+  EXPECT_EQ(ReadBytes(source), "a\r\n\x85\x40\r\n");
+  EXPECT_FALSE(Exists(copy())) << "the editor ran";
+  EXPECT_EQ(ListNames(temp, ""), "");
+}
+
+TEST_F(EndToEnd, AnEditorThatDeletesTheWorkFileLeavesTheSourceAlone) {
+  const std::string source = folder / "a.txt";
+  WriteBytes(source, "a");
+  UseEditor("--delete");
+  const RunResult result = Run(Quoted(source));
+  // No file is named: there is none left to hold the edit.
+  ExpectBox(result, kFileNotFoundBox, /*icon=*/true);
+  EXPECT_EQ(result.exitCode, 1u);
+  EXPECT_EQ(ReadBytes(source), "a");
+}
+
+TEST_F(EndToEnd, AReadOnlySourceKeepsTheEditInTheWorkFile) {
+  const std::string source = folder / "a.txt";
+  WriteBytes(source, "a");
+  SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY);
+  UseEditor("--put EFBBBF620D0A");
+  const RunResult result = Run(Quoted(source));
+  SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_NORMAL);
+  const std::string work = ReadBytes(name());
+  ExpectBox(result, kAccessDeniedBox + "\n" + kRecoveryPrefix + work, /*icon=*/true);
+  EXPECT_EQ(result.exitCode, 1u);
+  EXPECT_EQ(ReadBytes(source), "a");
+  EXPECT_EQ(Hex(ReadBytes(work)), Hex("\xEF\xBB\xBF" "b\r\n"));
+}
+
+TEST_F(EndToEnd, ASourceThatCannotBeRewrittenKeepsTheEditInTheWorkFile) {
+  const std::string source = folder / "a.txt";
+  WriteBytes(source, "a");
+  UseEditor("--put EFBBBF620D0A");
+  // Another program reads the file and shares reading only: the program
+  // may read it but not write it back.
+  const HANDLE reader = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  const RunResult result = Run(Quoted(source));
+  CloseHandle(reader);
+  const std::string work = ReadBytes(name());
+  ExpectBox(result, "I/O \xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC (32)\n" + kRecoveryPrefix + work,
+            /*icon=*/true);
+  EXPECT_EQ(result.exitCode, 1u);
+  EXPECT_EQ(ReadBytes(source), "a");
+  EXPECT_EQ(Hex(ReadBytes(work)), Hex("\xEF\xBB\xBF" "b\r\n"));
+}
+
+}  // namespace
+}  // namespace refkanji::testing
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.rfind("--program=", 0) == 0)
+      refkanji::testing::gProgram = refkanji::testing::WindowsPath(argument.substr(10));
+  }
+  return RUN_ALL_TESTS();
+}

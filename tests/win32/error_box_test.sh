@@ -1,0 +1,104 @@
+#!/bin/bash
+# A message box of refkanji.exe checked as a user meets it, on a real
+# (virtual) display: found by its caption with xdotool, read from inside
+# Wine by box_text.exe, photographed, and dismissed with the Return key.
+#
+#   error_box_test.sh CASE PROGRAM BOX_TEXT EDITOR OUTDIR
+#     CASE: missing_source  the error box for a source file that is not there
+#           no_editor       the message for an editor that cannot start
+#
+# Needs the Wine session of wine_session.sh (WINEPREFIX, DISPLAY, a running
+# wineserver); exits 77 (skipped) without a display.
+set -u
+case=$1 program=$2 boxText=$3 editor=$4 out=$5
+
+[ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
+: "${WINEPREFIX:?needs the Wine session}"
+
+wine() { env LC_ALL=ja_JP.UTF-8 WINEDEBUG=-all /usr/lib/wine/wine64 "$@"; }
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+fail() { echo "FAIL: $*"; exit 1; }
+
+# The title and texts in UTF-8, as bytes so that no locale is needed.
+title=$'\xe3\x81\x8b\xe3\x81\xaa\xe3\x82\x81\xe3\x81\x8f\xe3\x82\x8a'  # かなめくり
+not_found=$'\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xe3\x81\x8c\xe8\xa6\x8b\xe3\x81\xa4\xe3\x81\x8b\xe3\x82\x8a\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93.'  # ファイルが見つかりません.
+cannot_run=$'\xe5\xae\x9f\xe8\xa1\x8c\xe3\x81\xa7\xe3\x81\x8d\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93 (2)'  # 実行できません (2)
+
+rm -rf "$out"
+mkdir -p "$out"
+settings=$WINEPREFIX/drive_c/windows/refkanji.ini
+trap 'rm -f "$settings"' EXIT
+
+source=$out/source.txt
+case $case in
+  missing_source)
+    # The editor must never run; if it did, it would leave a trace.
+    printf '[Editor]\r\nProgram="%s" --copy %s\r\n' "$(windows_path "$editor")" \
+      "$(windows_path "$out/editor-ran.bin")" > "$settings"
+    expected_text=$not_found expected_icon=yes expected_source=absent
+    ;;
+  no_editor)
+    printf 'a' > "$source"
+    printf '[Editor]\r\nProgram="%s"\r\n' "$(windows_path "$out/no-such-editor.exe")" > "$settings"
+    expected_text=$cannot_run expected_icon=no expected_source=a
+    ;;
+  *) fail "unknown case $case" ;;
+esac
+
+wine start /wait /b /unix "$program" "$(windows_path "$source")" </dev/null >"$out/program.log" 2>&1 &
+program_pid=$!
+
+# The box appears after a few seconds (up to half a minute for the 32-bit
+# program under emulation); the bounds only keep a broken run from hanging.
+box=
+for _ in $(seq 600); do
+  box=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n1)
+  [ -n "$box" ] && break
+  kill -0 "$program_pid" 2>/dev/null || break
+  sleep 0.5
+done
+if [ -z "$box" ]; then
+  kill "$program_pid" 2>/dev/null
+  fail "no box captioned $title appeared"
+fi
+
+# Its controls, as Wine has them.
+for _ in $(seq 20); do
+  wine start /wait /b /unix "$boxText" "$title" </dev/null >"$out/box.txt" 2>/dev/null &&
+    grep -q '^Button' "$out/box.txt" && break
+  sleep 0.5
+done
+echo "--- the box, as read from inside Wine:"
+cat "$out/box.txt"
+import -window root "$out/box.png" 2>/dev/null && echo "--- screenshot: $out/box.png"
+
+# Dismissed as a user would: Return, again until the box is gone, because
+# the first presses can arrive before the box takes the keyboard.
+for _ in $(seq 120); do
+  xdotool search --name "^${title}\$" >/dev/null 2>&1 || break
+  xdotool windowfocus "$box" 2>/dev/null
+  xdotool key Return 2>/dev/null
+  sleep 0.5
+done
+xdotool search --name "^${title}\$" >/dev/null 2>&1 && fail "the box did not go away with Return"
+
+for _ in $(seq 240); do
+  kill -0 "$program_pid" 2>/dev/null || break
+  sleep 0.5
+done
+kill -0 "$program_pid" 2>/dev/null && { kill "$program_pid"; fail "the program did not end after the box"; }
+wait "$program_pid"
+status=$?
+
+failures=0
+check() {  # check WHAT EXPECTED ACTUAL
+  if [ "$2" = "$3" ]; then echo "ok: $1"; else echo "FAIL: $1: expected '$2', got '$3'"; failures=$((failures + 1)); fi
+}
+check "boxes shown" 1 "$(grep -c $'^#32770\t' "$out/box.txt")"
+check "message" "$expected_text" "$(sed -n 's/^Static\t//p' "$out/box.txt" | grep -v '^$' | head -n1)"
+check "error icon" "$expected_icon" "$(grep -q '^Static\[icon\]' "$out/box.txt" && echo yes || echo no)"
+check "buttons" "OK" "$(sed -n 's/^Button\t//p' "$out/box.txt" | paste -sd,)"
+check "exit code" 1 "$status"
+check "source file" "$expected_source" "$(cat "$source" 2>/dev/null || echo absent)"
+check "editor ran" no "$([ -e "$out/editor-ran.bin" ] && echo yes || echo no)"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,39 @@
+// Runs refkanji.exe as a user's system would, and answers the message
+// boxes it shows, so that no test waits on a box.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace refkanji::testing {
+
+struct SeenBox {
+  std::string message;  // UTF-8
+  bool icon = false;
+  std::vector<std::string> buttons;
+};
+
+struct RunOptions {
+  std::string currentDirectory;
+  std::string temp;            // the program's TEMP variable
+  std::string standardInput;   // files for the standard handles; empty: none given
+  std::string standardOutput;
+};
+
+struct RunResult {
+  DWORD exitCode = 0;
+  std::vector<SeenBox> boxes;  // in the order they appeared, each answered with OK
+  bool killed = false;         // still running after a generous bound
+};
+
+// Starts `commandLine` (the program's name first) and waits for it to end,
+// answering each box captioned with the program's title as it appears.
+RunResult RunProgram(const std::string& commandLine, const RunOptions& options);
+
+// True when windows can be shown (a display under Wine): only then do
+// message boxes appear at all.
+bool HaveDisplay();
+
+}  // namespace refkanji::testing

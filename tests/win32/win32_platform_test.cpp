@@ -1,0 +1,446 @@
+// The Windows platform against the real system (Wine's here): code page
+// 932 conversions, files and their sharing, the profile file in the
+// Windows directory, the environment and the editor process.
+#include "platform/win32/win32_platform.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "conv/errors.h"
+#include "conv/texts.h"
+#include "shell/command_line.h"
+#include "tests/win32/test_files.h"
+
+namespace refkanji::win32 {
+namespace {
+
+using testing::Hex;
+using testing::TempFolder;
+
+const std::string kEditor = testing::WindowsPath(REFKANJI_TEST_EDITOR);
+
+class Win32PlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The program's home; Wine takes the code page from LC_ALL=ja_JP.UTF-8.
+    ASSERT_EQ(GetACP(), 932u) << "the tests need the ANSI code page 932";
+  }
+
+  // The error code of the EInOutError that `action` throws; 0 for none.
+  template <typename Action>
+  static unsigned long ErrorOf(Action action) {
+    try {
+      action();
+    } catch (const EInOutError& error) {
+      return error.Code();
+    }
+    return 0;
+  }
+
+  Win32Platform platform{texts::kTitle};
+  TempFolder folder;
+};
+
+TEST_F(Win32PlatformTest, StepsOverWholeCharactersOfTheCodePage) {
+  struct {
+    std::string line;
+    std::size_t pos, next;
+  } const cases[] = {
+      {"a", 0, 1},
+      {"\x82\xA0" "b", 0, 2},  // あ
+      {"\x83\x5C", 0, 2},      // ソ: its trail byte is a backslash
+      {"\x95\x5C\x82\xA0", 2, 4},
+      {"\xB1", 0, 1},          // half-width katakana: one byte
+      {"a\x82", 1, 2},         // a lead byte at the end stands alone
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(NextAnsiCharacter(c.line, c.pos), c.next) << Hex(c.line) << " at " << c.pos;
+}
+
+TEST_F(Win32PlatformTest, SplitsTheSystemCommandLine) {
+  // A quote never follows a lead byte as its trail byte in code page 932,
+  // but a backslash does; neither may end an argument or a quoted run.
+  const auto args = SplitCommandLine("p \"C:\\\x83\x5C\\a b.txt\" -u", &NextAnsiCharacter);
+  EXPECT_EQ(args, (std::vector<ByteString>{"p", "C:\\\x83\x5C\\a b.txt", "-u"}));
+  const auto given = std::get<CommandLineText>(platform.Arguments());
+  EXPECT_EQ(given.text, GetCommandLineA());
+}
+
+TEST_F(Win32PlatformTest, ConvertsFromCodePage932) {
+  struct {
+    std::string bytes;
+    std::u16string text;
+  } const cases[] = {
+      {"", u""},
+      {"\x82\xA0", u"\u3042"},
+      {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+      {"\x81\x60", u"\uFF5E"},  // the wave dash cell reads as the fullwidth tilde
+      {"\x81\x5F", u"\uFF3C"},
+      {"\xB1\xDF", u"\uFF71\uFF9F"},
+      {"\x87\x40", u"\u2460"},
+      {"\x5C\x7E", u"\\~"},
+  };
+  for (const auto& c : cases) {
+    std::u16string out = u"junk";
+    EXPECT_TRUE(platform.AnsiToUtf16(c.bytes, out)) << Hex(c.bytes);
+    EXPECT_EQ(out, c.text) << Hex(c.bytes);
+  }
+}
+
+TEST_F(Win32PlatformTest, RefusesBytesTheCodePageDoesNotDefine) {
+  for (const std::string bytes : {"\x85\x40", "a\x82", "\x82\x20", "\x81\xAD"}) {
+    std::u16string out;
+    EXPECT_FALSE(platform.AnsiToUtf16(bytes, out)) << Hex(bytes);
+  }
+}
+
+TEST_F(Win32PlatformTest, ConvertsToCodePage932WithoutLookAlikes) {
+  struct {
+    std::u16string text;
+    bool exact;
+    std::string bytes;
+  } const cases[] = {
+      {u"", true, ""},
+      {u"\u3042\u3044", true, "\x82\xA0\x82\xA2"},
+      {std::u16string(u"a\0b", 3), true, std::string("a\0b", 3)},
+      {u"\uFF5E", true, "\x81\x60"},
+      {u"\uFF71", true, "\xB1"},
+      // Members of the repertoire that the code page lacks: no best fit
+      // (5C for the yen sign, 81 60 for the wave dash) may stand in.
+      {u"\u00A5", false, ""},
+      {u"\u301C", false, ""},
+      {u"\u2212", false, ""},
+      {u"a\u00E9", false, ""},
+      {u"\xD800", false, ""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(platform.Utf16ToAnsi(c.text, out), c.exact) << Hex(std::string(
+        reinterpret_cast<const char*>(c.text.data()), c.text.size() * 2));
+    if (c.exact) {
+      EXPECT_EQ(Hex(out), Hex(c.bytes));
+    }
+  }
+}
+
+TEST_F(Win32PlatformTest, ShowsAnsiPathsAsUtf8) {
+  EXPECT_EQ(platform.DisplayPath("C:\\\x83\x5C\\\x82\xA0.txt"),
+            "C:\\\xE3\x82\xBD\\\xE3\x81\x82.txt");
+  EXPECT_EQ(platform.DisplayPath(""), "");
+}
+
+TEST_F(Win32PlatformTest, WritesAndReadsBackInLargeBlocks) {
+  std::string bytes;
+  for (int i = 0; i < 3 * 1024 * 1024 + 17; ++i) bytes += static_cast<char>(i * 7 + i / 251);
+  const std::string path = folder / "big.bin";
+  auto out = platform.Create(path, false);
+  out->Write(bytes.data(), 100);
+  out->Write(bytes.data() + 100, bytes.size() - 100);
+  out->Close();
+  auto in = platform.OpenRead(path);
+  std::string back(bytes.size() + 10, '\0');
+  std::size_t total = 0, got;
+  while ((got = in->Read(back.data() + total, back.size() - total)) > 0) total += got;
+  in->Close();
+  back.resize(total);
+  EXPECT_TRUE(back == bytes);
+  // A second Create cuts the file to nothing.
+  platform.Create(path, true)->Close();
+  EXPECT_EQ(testing::ReadBytes(path), "");
+}
+
+TEST_F(Win32PlatformTest, ReportsTheSystemErrorOfAFailedOpen) {
+  const std::string missing = folder / "missing.txt";
+  const std::string noFolder = folder / "no\\such.txt";
+  EXPECT_EQ(ErrorOf([&] { platform.OpenRead(missing); }), 2u);
+  EXPECT_EQ(ErrorOf([&] { platform.OpenRead(noFolder); }), 3u);
+  EXPECT_EQ(ErrorOf([&] { platform.Create(noFolder, false); }), 3u);
+  EXPECT_EQ(ErrorOf([&] { platform.CreateExclusive(noFolder); }), 3u);
+  EXPECT_EQ(ErrorOf([&] { platform.OpenRead(folder.path()); }), 5u);
+}
+
+TEST_F(Win32PlatformTest, SharesReadAccessOnly) {
+  // Who holds the file, with what access and sharing, and whether the
+  // program's read and create then succeed (0) or meet a sharing
+  // violation (32).
+  struct {
+    const char* holder;
+    DWORD access, share;
+    unsigned long read, create;
+  } const cases[] = {
+      {"a reader sharing reads", GENERIC_READ, FILE_SHARE_READ, 0, 32},
+      {"a reader sharing everything", GENERIC_READ,
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, 0},
+      {"a writer sharing reads", GENERIC_WRITE, FILE_SHARE_READ, 32, 32},
+      {"a reader sharing nothing", GENERIC_READ, 0, 32, 32},
+  };
+  const std::string path = folder / "held.txt";
+  for (const auto& c : cases) {
+    testing::WriteBytes(path, "x");
+    const HANDLE held =
+        CreateFileA(path.c_str(), c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.holder;
+    EXPECT_EQ(ErrorOf([&] { platform.OpenRead(path)->Close(); }), c.read) << c.holder;
+    EXPECT_EQ(ErrorOf([&] { platform.Create(path, false)->Close(); }), c.create) << c.holder;
+    CloseHandle(held);
+  }
+  // And the program's own handles. A file being read may be read again
+  // but not written.
+  testing::WriteBytes(path, "x");
+  {
+    auto reading = platform.OpenRead(path);
+    EXPECT_EQ(ErrorOf([&] { platform.OpenRead(path)->Close(); }), 0u);
+    EXPECT_EQ(ErrorOf([&] { platform.Create(path, false)->Close(); }), 32u);
+  }
+  // The user's file is written beside it: the old text can still be read.
+  {
+    auto writing = platform.Create(path, false);
+    EXPECT_EQ(ErrorOf([&] { platform.OpenRead(path)->Close(); }), 0u);
+  }
+  // The work file is written in place, sharing reads only.
+  {
+    auto writing = platform.Create(path, true);
+    EXPECT_EQ(ErrorOf([&] { platform.OpenRead(path)->Close(); }), 32u);
+  }
+}
+
+TEST_F(Win32PlatformTest, ReplacesTheUsersFileOnlyWhenItIsClosed) {
+  const std::string path = folder / "user.txt";
+  testing::WriteBytes(path, "old");
+  {
+    auto out = platform.Create(path, false);
+    out->Write("new", 3);
+    EXPECT_EQ(testing::ReadBytes(path), "old");
+    out->Close();
+  }
+  EXPECT_EQ(testing::ReadBytes(path), "new");
+  {
+    // Given up before Close, as after a failure: the old text stays.
+    auto out = platform.Create(path, false);
+    out->Write("newer", 5);
+  }
+  EXPECT_EQ(testing::ReadBytes(path), "new");
+  EXPECT_EQ(testing::ListNames(folder.path(), ""), "user.txt") << "left behind";
+  // A new file is simply made.
+  auto out = platform.Create(folder / "new.txt", false);
+  out->Write("x", 1);
+  out->Close();
+  EXPECT_EQ(testing::ReadBytes(folder / "new.txt"), "x");
+}
+
+TEST_F(Win32PlatformTest, ReplacesTheUsersFileByARelativeName) {
+  // A double-byte name whose trail byte is a backslash: ソ.txt.
+  const std::string name = "\x83\x5C.txt";
+  testing::WriteBytes(folder / name, "old");
+  char saved[MAX_PATH + 1];
+  GetCurrentDirectoryA(sizeof saved, saved);
+  ASSERT_TRUE(SetCurrentDirectoryA(folder.path().c_str()));
+  auto out = platform.Create(name, false);
+  out->Write("new", 3);
+  out->Close();
+  SetCurrentDirectoryA(saved);
+  EXPECT_EQ(testing::ReadBytes(folder / name), "new");
+  EXPECT_EQ(testing::ListNames(folder.path(), ""), name) << "left behind";
+}
+
+TEST_F(Win32PlatformTest, RefusesTheUsersFileAsCreatingItInPlaceWould) {
+  struct {
+    const char* kind;
+    DWORD attributes;
+  } const cases[] = {
+      {"read-only", FILE_ATTRIBUTE_READONLY},
+      {"hidden", FILE_ATTRIBUTE_HIDDEN},
+      {"system", FILE_ATTRIBUTE_SYSTEM},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder / c.kind;
+    testing::WriteBytes(path, "old");
+    SetFileAttributesA(path.c_str(), c.attributes);
+    EXPECT_EQ(ErrorOf([&] { platform.Create(path, false); }), 5u) << c.kind;
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(testing::ReadBytes(path), "old") << c.kind;
+  }
+  EXPECT_EQ(ErrorOf([&] { platform.Create(folder.path(), false); }), 5u) << "a folder";
+}
+
+TEST_F(Win32PlatformTest, RewritesAFileWithOtherNamesInPlace) {
+  const std::string path = folder / "linked.txt", other = folder / "other-name.txt";
+  testing::WriteBytes(path, "old text");
+  ASSERT_TRUE(CreateHardLinkA(other.c_str(), path.c_str(), nullptr));
+  auto out = platform.Create(path, false);
+  out->Write("new", 3);
+  out->Close();
+  EXPECT_EQ(testing::ReadBytes(path), "new");
+  EXPECT_EQ(testing::ReadBytes(other), "new");
+}
+
+TEST_F(Win32PlatformTest, CreatesAWorkFileOnlyWhereNoneIs) {
+  const std::string path = folder / "work.txt";
+  EXPECT_TRUE(platform.CreateExclusive(path));
+  EXPECT_EQ(testing::ReadBytes(path), "");
+  EXPECT_FALSE(platform.CreateExclusive(path));
+  platform.Delete(path);
+  EXPECT_FALSE(testing::Exists(path));
+  platform.Delete(path);  // already gone: not reported
+  EXPECT_TRUE(platform.CreateExclusive(path));
+}
+
+TEST_F(Win32PlatformTest, IdentifiesAFileBySizeTimeAndIndex) {
+  const std::string a = folder / "a.txt", b = folder / "b.txt";
+  EXPECT_FALSE(platform.Identify(a).exists);
+  testing::WriteBytes(a, "12345");
+  testing::WriteBytes(b, "12345");
+  const FileIdentity first = platform.Identify(a);
+  EXPECT_TRUE(first.exists);
+  EXPECT_EQ(first.size, 5u);
+  EXPECT_NE(first.modified, 0);
+  EXPECT_EQ(platform.Identify(a), first);
+  {
+    // Held open by another program, it is still identified the same.
+    const HANDLE held = CreateFileA(a.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(platform.Identify(a), first);
+    CloseHandle(held);
+  }
+  EXPECT_NE(platform.Identify(b).id, first.id);
+  testing::WriteBytes(a, "123456");
+  EXPECT_EQ(platform.Identify(a).size, 6u);
+}
+
+TEST_F(Win32PlatformTest, ReadsTheProfileFileInTheWindowsDirectory) {
+  char windows[MAX_PATH + 1];
+  ASSERT_GT(GetWindowsDirectoryA(windows, sizeof windows), 0u);
+  const std::string name = "rktest" + std::to_string(GetCurrentProcessId()) + ".ini";
+  const std::string path = std::string(windows) + "\\" + name;
+  const std::string longValue(3000, 'v');
+  testing::WriteBytes(path, "[Editor]\r\nProgram=ed.exe -n\r\nEmpty=\r\nLong=" + longValue +
+                                "\r\n[Other]\r\nProgram=other.exe\r\n");
+  struct {
+    const char* file;
+    const char* section;
+    const char* key;
+    std::string value;
+  } const cases[] = {
+      {name.c_str(), "Editor", "Program", "ed.exe -n"},
+      {name.c_str(), "editor", "PROGRAM", "ed.exe -n"},  // names match in any case
+      {name.c_str(), "Other", "Program", "other.exe"},
+      {name.c_str(), "Editor", "Empty", ""},
+      {name.c_str(), "Editor", "Long", longValue.substr(0, 2047)},
+      {name.c_str(), "Editor", "Missing", "fallback"},
+      {name.c_str(), "Missing", "Program", "fallback"},
+      {"rktest-no-such-file.ini", "Editor", "Program", "fallback"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform.ReadProfileString(c.file, c.section, c.key, "fallback", 2048), c.value)
+        << c.file << " [" << c.section << "] " << c.key;
+  DeleteFileA(path.c_str());
+}
+
+TEST_F(Win32PlatformTest, TakesTheTemporaryDirectoryUnchanged) {
+  char saved[32768];
+  const DWORD savedLength = GetEnvironmentVariableA("TEMP", saved, sizeof saved);
+  const std::string longValue = "C:\\" + std::string(5000, 'd');
+  for (const std::string value : {"C:\\TEMP\\", " C:\\x y ", "C:\\\x83\x5C", longValue.c_str()}) {
+    SetEnvironmentVariableA("TEMP", value.c_str());
+    EXPECT_EQ(platform.TempDirectory(), value);
+  }
+  SetEnvironmentVariableA("TEMP", nullptr);
+  EXPECT_EQ(platform.TempDirectory(), "");
+  if (savedLength > 0) SetEnvironmentVariableA("TEMP", saved);
+}
+
+TEST_F(Win32PlatformTest, GivesTheLocalTime) {
+  SYSTEMTIME before;
+  GetLocalTime(&before);
+  const LocalTime now = platform.Now();
+  EXPECT_GE(now.year, before.wYear);
+  EXPECT_TRUE(now.month >= 1 && now.month <= 12 && now.day >= 1 && now.day <= 31);
+  EXPECT_TRUE(now.hour >= 0 && now.hour <= 23 && now.minute >= 0 && now.minute <= 59);
+  EXPECT_TRUE(now.second >= 0 && now.second <= 59 && now.millisecond >= 0 &&
+              now.millisecond <= 999);
+}
+
+TEST_F(Win32PlatformTest, StartsTheEditorAsAskedAndWaitsForIt) {
+  const std::string startup = folder / "startup.txt", commandLine = folder / "cmdline.txt";
+  const std::string line = "\"" + kEditor + "\" --startup " + startup + " --cmdline " +
+                           commandLine + " --exit 3 \"" + (folder / "work.txt") + "\"";
+  unsigned long error = 0;
+  auto process = platform.StartProcess(line, kEditor, folder / "work.txt", error);
+  ASSERT_TRUE(process) << error;
+  while (process->Wait(100) == WaitResult::TimedOut) platform.DispatchMessages();
+  EXPECT_EQ(testing::ReadBytes(commandLine), line);
+  // Top left, 640 by 480, shown normally (1); flags 7: show, size, place.
+  EXPECT_EQ(testing::ReadBytes(startup), "0 0 640 480 1 7");
+}
+
+TEST_F(Win32PlatformTest, ReportsTheWaitUntilTheEditorEnds) {
+  const std::string eventName = "rktest-event-" + std::to_string(GetCurrentProcessId());
+  const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
+  ASSERT_TRUE(event);
+  unsigned long error = 0;
+  auto process = platform.StartProcess("\"" + kEditor + "\" --wait-event " + eventName + " x",
+                                       kEditor, "x", error);
+  ASSERT_TRUE(process) << error;
+  EXPECT_EQ(process->Wait(0), WaitResult::TimedOut);
+  SetEvent(event);
+  EXPECT_EQ(process->Wait(INFINITE), WaitResult::Ended);
+  EXPECT_EQ(process->Wait(0), WaitResult::Ended);
+  CloseHandle(event);
+}
+
+TEST_F(Win32PlatformTest, GivesTheSystemErrorOfAFailedStart) {
+  struct {
+    std::string commandLine;
+    unsigned long error;
+  } const cases[] = {
+      {"\"" + (folder / "no-such-editor.exe") + "\" \"x.txt\"", 2},
+      {"\"" + (folder / "no-program.exe") + "\" \"x.txt\"", 193},  // ERROR_BAD_EXE_FORMAT
+  };
+  testing::WriteBytes(folder / "no-program.exe", "text");
+  for (const auto& c : cases) {
+    unsigned long error = 0;
+    EXPECT_FALSE(platform.StartProcess(c.commandLine, "", "", error)) << c.commandLine;
+    EXPECT_EQ(error, c.error) << c.commandLine;
+  }
+}
+
+TEST_F(Win32PlatformTest, TakesCommandLinesUpTo511Bytes) {
+  std::string line = "\"" + kEditor + "\" --exit 0";
+  line.resize(511 - 4, ' ');
+  line += " \"x\"";
+  ASSERT_EQ(line.size(), 511u);
+  unsigned long error = 0;
+  auto process = platform.StartProcess(line, kEditor, "x", error);
+  ASSERT_TRUE(process) << error;
+  EXPECT_EQ(process->Wait(INFINITE), WaitResult::Ended);
+  EXPECT_THROW(platform.StartProcess(line + " ", kEditor, "x", error), ERangeError);
+}
+
+LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_APP) ++*reinterpret_cast<int*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(Win32PlatformTest, DispatchesTheMessagesWaitingForTheThread) {
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = &CountingProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"RkTestCounter";
+  RegisterClassW(&windowClass);
+  // A message-only window: it needs no display.
+  const HWND window = CreateWindowExW(0, L"RkTestCounter", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                      nullptr, windowClass.hInstance, nullptr);
+  ASSERT_TRUE(window);
+  int received = 0;
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&received));
+  PostMessageW(window, WM_APP, 0, 0);
+  PostMessageW(window, WM_APP, 0, 0);
+  platform.DispatchMessages();
+  EXPECT_EQ(received, 2);
+  platform.DispatchMessages();  // nothing waiting: returns at once
+  EXPECT_EQ(received, 2);
+  DestroyWindow(window);
+}
+
+}  // namespace
+}  // namespace refkanji::win32
