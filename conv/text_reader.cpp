@@ -1,5 +1,6 @@
 #include "conv/text_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace refkanji {
@@ -17,6 +18,8 @@ bool TextReader::Refill() {
   if (pos_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
     end_ -= pos_;
+    lfScanned_ -= pos_;
+    if (nextLf_ != kNone) nextLf_ -= pos_;
     pos_ = 0;
   }
   if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
@@ -26,13 +29,27 @@ bool TextReader::Refill() {
   return got != 0;
 }
 
+const char* TextReader::FindLineFeed(std::size_t from) {
+  if (nextLf_ != kNone && nextLf_ >= from) return buffer_.data() + nextLf_;
+  const std::size_t start = std::max(from, lfScanned_);
+  const void* found = std::memchr(buffer_.data() + start, '\n', end_ - start);
+  if (found) {
+    nextLf_ = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data());
+    lfScanned_ = nextLf_ + 1;
+  } else {
+    nextLf_ = kNone;
+    lfScanned_ = end_;
+  }
+  return static_cast<const char*>(found);
+}
+
 bool TextReader::ReadLine(std::string_view& line) {
   std::size_t checked = 0;  // bytes after pos_ known to hold no break
   for (;;) {
     const char* const base = buffer_.data();
     const char* const from = base + pos_ + checked;
     const char* const stop = base + end_;
-    const char* lf = static_cast<const char*>(std::memchr(from, '\n', stop - from));
+    const char* lf = FindLineFeed(pos_ + checked);
     const char* const crLimit = lf ? lf : stop;
     const char* cr = static_cast<const char*>(std::memchr(from, '\r', crLimit - from));
     const char* lineEnd = nullptr;
@@ -52,8 +69,10 @@ bool TextReader::ReadLine(std::string_view& line) {
       pos_ = static_cast<std::size_t>(lineEnd - base) + breakSize;
       ++lineNumber_;
       // A UTF-8 file of nothing but its byte-order mark has no line.
-      if (utf8_ && lineNumber_ == 1 && breakSize == 0 && line == kByteOrderMark)
+      if (utf8_ && lineNumber_ == 1 && breakSize == 0 && line == kByteOrderMark) {
+        lineNumber_ = 0;
         return false;
+      }
       return true;
     }
     // No break decided in the bytes at hand: read more behind them.
