@@ -4,8 +4,10 @@
 //   Button <TAB> text
 // xdotool can find a box on the display but not read what it says; this
 // reads it from inside Wine. Exits 1 when there is no such box.
+// With --answer it also presses OK in each, for a test that must not
+// leave a box behind when it fails.
 //
-//   box_text.exe TITLE
+//   box_text.exe [--answer] TITLE
 #include <windows.h>
 
 #include <shellapi.h>
@@ -37,16 +39,18 @@ void Print(const std::string& line) {
 int main() {
   int count = 0;
   wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (!arguments || count != 2) {
-    Print("usage: box_text TITLE");
+  const bool answer = count == 3 && std::wstring(arguments[1]) == L"--answer";
+  if (!arguments || count != (answer ? 3 : 2)) {
+    Print("usage: box_text [--answer] TITLE");
     return 2;
   }
-  const std::string title = refkanji::win32::Utf8FromWide(arguments[1]);
+  const std::string title = refkanji::win32::Utf8FromWide(arguments[count - 1]);
   const auto boxes = refkanji::testing::FindBoxes(title);
   for (HWND box : boxes) {
     Print("#32770\t" + title);
     for (const auto& control : refkanji::testing::ReadBox(box))
       Print(control.className + (control.icon ? "[icon]" : "") + "\t" + control.text);
+    if (answer) refkanji::testing::AnswerOk(box);
   }
   return boxes.empty() ? 1 : 0;
 }

@@ -17,7 +17,17 @@ case=$1 program=$2 boxText=$3 editor=$4 out=$5
 
 wine() { env LC_ALL=ja_JP.UTF-8 WINEDEBUG=-all /usr/lib/wine/wine64 "$@"; }
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-fail() { echo "FAIL: $*"; exit 1; }
+program_pid=
+fail() {
+  echo "FAIL: $*"
+  # Leave no box behind: answer any that is left, let the program end.
+  if [ -n "$program_pid" ]; then
+    wine start /wait /b /unix "$boxText" --answer "$title" </dev/null >/dev/null 2>&1
+    for _ in $(seq 20); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.5; done
+    kill "$program_pid" 2>/dev/null
+  fi
+  exit 1
+}
 
 # The title and texts in UTF-8, as bytes so that no locale is needed.
 title=$'\xe3\x81\x8b\xe3\x81\xaa\xe3\x82\x81\xe3\x81\x8f\xe3\x82\x8a'  # かなめくり
@@ -57,10 +67,7 @@ for _ in $(seq 600); do
   kill -0 "$program_pid" 2>/dev/null || break
   sleep 0.5
 done
-if [ -z "$box" ]; then
-  kill "$program_pid" 2>/dev/null
-  fail "no box captioned $title appeared"
-fi
+[ -n "$box" ] || fail "no box captioned $title appeared"
 
 # Its controls, as Wine has them.
 for _ in $(seq 20); do
@@ -86,9 +93,10 @@ for _ in $(seq 240); do
   kill -0 "$program_pid" 2>/dev/null || break
   sleep 0.5
 done
-kill -0 "$program_pid" 2>/dev/null && { kill "$program_pid"; fail "the program did not end after the box"; }
+kill -0 "$program_pid" 2>/dev/null && fail "the program did not end after the box"
 wait "$program_pid"
 status=$?
+program_pid=
 
 failures=0
 check() {  # check WHAT EXPECTED ACTUAL

@@ -427,9 +427,13 @@ TEST_F(Win32PlatformTest, DispatchesTheMessagesWaitingForTheThread) {
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.lpszClassName = L"RkTestCounter";
   RegisterClassW(&windowClass);
-  // A message-only window: it needs no display.
-  const HWND window = CreateWindowExW(0, L"RkTestCounter", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                      nullptr, windowClass.hInstance, nullptr);
+  // A hidden window, as the program's form is; where there is no display
+  // for one, a message-only window (slow to make under Wine otherwise).
+  HWND window = CreateWindowExW(0, L"RkTestCounter", L"", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0,
+                                nullptr, nullptr, windowClass.hInstance, nullptr);
+  if (!window)
+    window = CreateWindowExW(0, L"RkTestCounter", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                             windowClass.hInstance, nullptr);
   ASSERT_TRUE(window);
   int received = 0;
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&received));
