@@ -517,6 +517,7 @@ int Main(int argc, char** argv) {
   Row("whole cycle (editor /bin/true)", TimeAndRate(u.whole.total, u.sourceBytes),
       TimeAndRate(a.whole.total, a.sourceBytes));
   Row("  cpu time of the whole cycle", Seconds(u.whole.cpu), Seconds(a.whole.cpu));
+  Row("  whole cycle, stamped runs", Seconds(u.split.total), Seconds(a.split.total));
   Row("fixed overhead (empty file)", Seconds(u.overhead.total), Seconds(a.overhead.total));
   std::printf("  peak RSS of refkanji (ru_maxrss):\n");
   Row(("  at " + MiB(u.smallBytes) + " / " + MiB(a.smallBytes)).c_str(),
@@ -562,7 +563,9 @@ int Main(int argc, char** argv) {
   }
   std::printf("\n  steps are split by an editor that stamps the monotonic clock at its start and\n"
               "  end; each step includes its share of process start-up and exit, and step 3\n"
-              "  includes the check pass over the work file and the fsync of the source.\n");
+              "  includes the check pass over the work file, the fsync and replacing of the\n"
+              "  source and removing the work file. Each figure is its own best round, so the\n"
+              "  steps need not add up to the whole.\n");
   return 0;
 }
 
