@@ -46,11 +46,10 @@ void Application::BuildChildren(HWND form) {
   InitCommonControlsEx(&controls);
   // StatusBar1 at its designed place rather than aligned by the control.
   const HWND statusBar = CreateWindowExW(
-      0, STATUSCLASSNAMEW, L"StatusBar1",
+      0, STATUSCLASSNAMEW, L"",
       WS_CHILD | WS_VISIBLE | CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, kStatusLeft,
       kStatusTop, kStatusWidth, kStatusHeight, form, nullptr, instance_, nullptr);
   if (!statusBar) return;
-  SetWindowTextW(statusBar, L"");
   if (font_) SendMessageW(statusBar, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   int panelEdges[] = {kPanelWidth};
   SendMessageW(statusBar, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(panelEdges));
