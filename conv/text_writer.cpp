@@ -1,5 +1,7 @@
 #include "conv/text_writer.h"
 
+#include <cstring>
+
 namespace refkanji {
 
 namespace {
@@ -7,21 +9,38 @@ constexpr std::size_t kFlushAt = 256 * 1024;
 }
 
 TextWriter::TextWriter(Platform& platform, const ByteString& path, bool privateFile)
-    : file_(platform.Create(path, privateFile)) {
-  pending_.reserve(kFlushAt + 4096);
+    : file_(platform.Create(path, privateFile)),
+      buffer_(new char[kFlushAt * 2]),
+      capacity_(kFlushAt * 2) {}
+
+char* TextWriter::Reserve(std::size_t size) {
+  if (size_ + size > capacity_) {
+    Flush();
+    if (size > capacity_) {  // a line longer than the buffer
+      buffer_.reset(new char[size]);
+      capacity_ = size;
+    }
+  }
+  return buffer_.get() + size_;
+}
+
+void TextWriter::Commit(char* end) {
+  size_ = static_cast<std::size_t>(end - buffer_.get());
+  if (size_ >= kFlushAt) Flush();
 }
 
 void TextWriter::Write(std::string_view bytes) {
-  pending_.append(bytes);
-  if (pending_.size() >= kFlushAt) Flush();
+  char* at = Reserve(bytes.size());
+  std::memcpy(at, bytes.data(), bytes.size());
+  Commit(at + bytes.size());
 }
 
 void TextWriter::EndLine() { Write("\r\n"); }
 
 void TextWriter::Flush() {
-  if (pending_.empty()) return;
-  file_->Write(pending_.data(), pending_.size());
-  pending_.clear();
+  if (size_ == 0) return;
+  file_->Write(buffer_.get(), size_);
+  size_ = 0;
 }
 
 void TextWriter::Close() {

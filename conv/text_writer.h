@@ -1,8 +1,8 @@
 // Writes a text file through one large buffer. Every line ends in CR LF.
 #pragma once
 
+#include <cstddef>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -12,12 +12,14 @@ namespace refkanji {
 class TextWriter {
  public:
   // Creates `path` anew (empty: the standard output). `privateFile`: the
-  // file is the program's own and must not be reached through a link.
+  // file is the program's own (see Platform::Create).
   TextWriter(Platform& platform, const ByteString& path, bool privateFile);
 
-  // The pending bytes; callers append a line's text here, then call
-  // EndLine.
-  std::string& Pending() { return pending_; }
+  // Room for `size` more bytes at the end of what is pending; the caller
+  // writes there, then hands the end of what it wrote to Commit.
+  char* Reserve(std::size_t size);
+  void Commit(char* end);
+
   void Write(std::string_view bytes);
   void EndLine();
   // Writes what is pending and closes the file.
@@ -27,7 +29,10 @@ class TextWriter {
   void Flush();
 
   std::unique_ptr<FileHandle> file_;
-  std::string pending_;
+  // A plain buffer rather than a string: making room costs no zero fill.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 }  // namespace refkanji

@@ -68,7 +68,7 @@ void TTwoWayFilter::ToWorkFile() {
               FAnsi ? texts::kBadAnsiSuffix : texts::kBadUtf8Suffix);
     RemoveLeadingByteOrderMark(line);
     line = Decode(std::move(line));
-    AppendUtf8(line, work.Pending());
+    work.Commit(WriteUtf8(line, work.Reserve(kMaxUtf8BytesPerUnit * line.size())));
     work.EndLine();
   }
   source.Close();
@@ -112,26 +112,26 @@ void TTwoWayFilter::RunEditor() {
 void TTwoWayFilter::CheckWorkFile() {
   TextReader work(platform_, FWorkFile, /*utf8=*/true);
   std::string_view bytes;
-  std::u16string line;
   while (work.ReadLine(bytes))
-    if (!DecodeUtf8(bytes, line))
-      BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
+    if (!IsUtf8Form(bytes)) BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
   work.Close();
 }
 
-void TTwoWayFilter::AppendAnsi(std::u16string_view line, std::string& out) {
+void TTwoWayFilter::WriteAnsi(std::u16string_view line, TextWriter& out) {
   if (platform_.Utf16ToAnsi(line, ansiScratch_)) {
-    out += ansiScratch_;
+    out.Write(ansiScratch_);
     return;
   }
   // Something has no exact counterpart: find it unit by unit and write it
   // as a reference rather than let a look-alike take its place.
+  std::string text;
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (platform_.Utf16ToAnsi(line.substr(i, 1), ansiScratch_))
-      out += ansiScratch_;
+      text += ansiScratch_;
     else
-      AppendReference(line[i], out);
+      AppendReference(line[i], text);
   }
+  out.Write(text);
 }
 
 void TTwoWayFilter::FromWorkFile() {
@@ -148,9 +148,9 @@ void TTwoWayFilter::FromWorkFile() {
     RemoveLeadingByteOrderMark(line);
     line = Encode(std::move(line));
     if (FAnsi)
-      AppendAnsi(line, source.Pending());
+      WriteAnsi(line, source);
     else
-      AppendUtf8(line, source.Pending());
+      source.Commit(WriteUtf8(line, source.Reserve(kMaxUtf8BytesPerUnit * line.size())));
     source.EndLine();
   }
   work.Close();

@@ -9,6 +9,8 @@
 
 namespace refkanji {
 
+class TextWriter;
+
 class TTwoWayFilter {
  public:
   TTwoWayFilter(Platform& platform, ByteString editor, ByteString sourceFile,
@@ -43,7 +45,7 @@ class TTwoWayFilter {
   [[noreturn]] void EditorNotStarted(unsigned long error);
   [[noreturn]] void BadText(const ByteString& path, std::size_t line,
                             const char* problem);
-  void AppendAnsi(std::u16string_view line, std::string& out);
+  void WriteAnsi(std::u16string_view line, TextWriter& out);
 
   bool editorStarted_ = false;
   FileIdentity sourceIdentity_;

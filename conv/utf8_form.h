@@ -25,6 +25,9 @@ char* WriteUtf8(std::u16string_view text, char* out);
 // Appends the UTF-8 form of `text` to `out`.
 void AppendUtf8(std::u16string_view text, std::string& out);
 
+// True when DecodeUtf8 would accept `bytes`.
+bool IsUtf8Form(std::string_view bytes);
+
 // Replaces `out` by the code units of `bytes`. Returns false, leaving
 // `out` unspecified, when `bytes` holds any other sequence.
 bool DecodeUtf8(std::string_view bytes, std::u16string& out);

@@ -34,6 +34,7 @@ TEST(Utf8FormTest, WritesAndReadsEveryForm) {
     std::u16string read;
     ASSERT_TRUE(DecodeUtf8(form.bytes, read));
     EXPECT_EQ(read, form.units);
+    EXPECT_TRUE(IsUtf8Form(form.bytes));
   }
 }
 
@@ -66,6 +67,7 @@ TEST(Utf8FormTest, RefusesEveryOtherSequence) {
   for (const std::string& bytes : bad) {
     std::u16string read;
     EXPECT_FALSE(DecodeUtf8(bytes, read)) << ::testing::PrintToString(bytes);
+    EXPECT_FALSE(IsUtf8Form(bytes)) << ::testing::PrintToString(bytes);
   }
 }
 
