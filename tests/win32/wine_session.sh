@@ -30,10 +30,12 @@ wine_session_start() {
   # No Mono or Gecko installers: they are not needed and a failed one
   # leaves a dialog open on the display.
   export WINEDLLOVERRIDES="mscoree,mshtml="
-  # Wine takes its ANSI code page from the locale: ja_JP gives 932.
+  # Wine takes its ANSI code page from the locale: ja_JP gives 932. The
+  # locale must exist (localedef), as Unix file names go through its
+  # character set.
   export LC_ALL=ja_JP.UTF-8
 
-  if [ "$(uname -m)" = x86_64 ] && ! wine_session_binfmt; then
+  if ! /usr/lib/wine/wine --version >/dev/null 2>&1 && ! wine_session_binfmt; then
     echo "wine_session: cannot register qemu-i386; 32-bit programs will not run" >&2
   fi
 
