@@ -124,15 +124,15 @@ std::u16string EncodeReferences(std::u16string line) {
   if (first == line.size()) return line;
 
   std::u16string out;
-  out.reserve(line.size() + 8 * (line.size() - first));
-  out.append(line, 0, first);
+  out.reserve(line.size() + 16);
+  std::size_t run = 0;  // start of the members not yet copied
   for (std::size_t i = first; i < line.size(); ++i) {
-    const char16_t unit = line[i];
-    if (IsSafeChar(unit))
-      out.push_back(unit);
-    else
-      AppendReference(unit, out);
+    if (IsSafeChar(line[i])) continue;
+    out.append(line, run, i - run);
+    AppendReference(line[i], out);
+    run = i + 1;
   }
+  out.append(line, run, line.size() - run);
   return out;
 }
 
