@@ -33,17 +33,18 @@ bool ReadUtf8(std::string_view bytes, char16_t*& o) {
     if constexpr (kStore) *o++ = static_cast<char16_t>(unit);
   };
   while (p != end) {
-    if (end - p >= 8 && EightAscii(p)) {
-      if constexpr (kStore) {
-        for (int i = 0; i < 8; ++i) o[i] = p[i];
-        o += 8;
-      }
-      p += 8;
-      continue;
-    }
     const unsigned char b0 = *p;
     const std::ptrdiff_t left = end - p;
     if (b0 < 0x80) {
+      // Text that is ASCII here is likely ASCII for a while.
+      if (left >= 8 && EightAscii(p)) {
+        if constexpr (kStore) {
+          for (int i = 0; i < 8; ++i) o[i] = p[i];
+          o += 8;
+        }
+        p += 8;
+        continue;
+      }
       put(b0);
       p += 1;
     } else if (b0 >= 0xC2 && b0 <= 0xDF) {
@@ -79,16 +80,20 @@ char* WriteUtf8(std::u16string_view text, char* out) {
   const char16_t* p = text.data();
   const char16_t* const end = p + text.size();
   while (p != end) {
-    if (end - p >= 4 && FourAscii(p)) {
-      for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(p[i]);
-      out += 4;
-      p += 4;
+    const char16_t unit = *p;
+    if (unit < 0x80) {
+      if (end - p >= 4 && FourAscii(p)) {
+        for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(p[i]);
+        out += 4;
+        p += 4;
+        continue;
+      }
+      *out++ = static_cast<char>(unit);
+      ++p;
       continue;
     }
-    const char16_t unit = *p++;
-    if (unit < 0x80) {
-      *out++ = static_cast<char>(unit);
-    } else if (unit < 0x800) {
+    ++p;
+    if (unit < 0x800) {
       *out++ = static_cast<char>(0xC0 | (unit >> 6));
       *out++ = static_cast<char>(0x80 | (unit & 0x3F));
     } else if (IsHighSurrogate(unit) && p != end && IsLowSurrogate(*p)) {
