@@ -1,5 +1,7 @@
 #include "bench/text_generator.h"
 
+#include "conv/utf8_form.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -44,22 +46,15 @@ class Random {
   std::uint64_t state_;
 };
 
+// The character's UTF-8, by the program's own writer.
 void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+  if (c < 0x10000) {
+    refkanji::AppendUtf8(std::u16string(1, static_cast<char16_t>(c)), out);
+    return;
   }
+  const char16_t pair[] = {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
+                           static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+  refkanji::AppendUtf8(std::u16string_view(pair, 2), out);
 }
 
 class Iconv {
