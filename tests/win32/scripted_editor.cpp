@@ -20,39 +20,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "conv/texts.h"
 #include "platform/win32/wide_text.h"
+#include "tests/win32/test_files.h"
 
 namespace {
-
-// Through the ANSI calls: the C run-time would read a path's bytes in its
-// own locale, not in the code page.
-bool ReadAll(const std::string& path, std::string& bytes) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bytes.clear();
-  char buffer[65536];
-  DWORD got = 0;
-  bool ok;
-  while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr)) && got > 0)
-    bytes.append(buffer, got);
-  CloseHandle(file);
-  return ok;
-}
-
-bool WriteAll(const std::string& path, const std::string& bytes) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                            nullptr) &&
-                  written == bytes.size();
-  return CloseHandle(file) && ok;
-}
 
 int Hex(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -130,43 +105,49 @@ int Fail(const char* what, const std::string& detail) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  using refkanji::testing::ReadBytes;
+  using refkanji::testing::WriteBytes;
   if (argc < 2) return Fail("usage:", "editor [ACTION ...] WORKFILE");
   const std::string work = argv[argc - 1];
   int exitCode = 0;
-  for (int i = 1; i < argc - 1; ++i) {
-    const std::string action = argv[i];
-    const bool hasValue = i + 1 < argc - 1;
-    const std::string value = hasValue ? argv[i + 1] : "";
-    std::string bytes;
-    if (action == "--delete") {
-      if (!DeleteFileA(work.c_str())) return Fail("cannot delete", work);
-      continue;
+  try {
+    for (int i = 1; i < argc - 1; ++i) {
+      const std::string action = argv[i];
+      const bool hasValue = i + 1 < argc - 1;
+      const std::string value = hasValue ? argv[i + 1] : "";
+      std::string bytes;
+      if (action == "--delete") {
+        if (!DeleteFileA(work.c_str())) return Fail("cannot delete", work);
+        continue;
+      }
+      if (!hasValue) return Fail("missing value for", action);
+      ++i;
+      if (action == "--copy") {
+        WriteBytes(value, ReadBytes(work));
+      } else if (action == "--name") {
+        WriteBytes(value, work);
+      } else if (action == "--cmdline") {
+        WriteBytes(value, GetCommandLineA());
+      } else if (action == "--startup") {
+        WriteBytes(value, DescribeStartup());
+      } else if (action == "--form") {
+        WriteBytes(value, DescribeForm());
+      } else if (action == "--put") {
+        if (!FromHex(value, bytes)) return Fail("bad hex", value);
+        WriteBytes(work, bytes);
+      } else if (action == "--wait-event") {
+        const HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, value.c_str());
+        if (!event) return Fail("no event", value);
+        WaitForSingleObject(event, INFINITE);
+        CloseHandle(event);
+      } else if (action == "--exit") {
+        exitCode = std::atoi(value.c_str());
+      } else {
+        return Fail("unknown action", action);
+      }
     }
-    if (!hasValue) return Fail("missing value for", action);
-    ++i;
-    if (action == "--copy") {
-      if (!ReadAll(work, bytes) || !WriteAll(value, bytes)) return Fail("cannot copy", work);
-    } else if (action == "--name") {
-      if (!WriteAll(value, work)) return Fail("cannot write", value);
-    } else if (action == "--cmdline") {
-      if (!WriteAll(value, GetCommandLineA())) return Fail("cannot write", value);
-    } else if (action == "--startup") {
-      if (!WriteAll(value, DescribeStartup())) return Fail("cannot write", value);
-    } else if (action == "--form") {
-      if (!WriteAll(value, DescribeForm())) return Fail("cannot write", value);
-    } else if (action == "--put") {
-      if (!FromHex(value, bytes)) return Fail("bad hex", value);
-      if (!WriteAll(work, bytes)) return Fail("cannot write", work);
-    } else if (action == "--wait-event") {
-      const HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, value.c_str());
-      if (!event) return Fail("no event", value);
-      WaitForSingleObject(event, INFINITE);
-      CloseHandle(event);
-    } else if (action == "--exit") {
-      exitCode = std::atoi(value.c_str());
-    } else {
-      return Fail("unknown action", action);
-    }
+  } catch (const std::exception& failure) {
+    return Fail("failed:", failure.what());
   }
   return exitCode;
 }
