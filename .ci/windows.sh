@@ -58,7 +58,11 @@ env LC_ALL=ja_JP.UTF-8 /usr/lib/wine/wine64 start /wait /b /unix \
 
 echo "--- tests"
 status=0
-ctest --test-dir "$out/x86_64" -j "$(nproc)" --output-on-failure --timeout 900 || status=$?
+# Wine now and then fails a process start of its own accord (CreateProcess
+# gives ERROR_INTERNAL_ERROR, 1359, in a run that passes the next time): a
+# test that fails is run again, up to twice, before it counts as failed.
+ctest --test-dir "$out/x86_64" -j "$(nproc)" --output-on-failure --timeout 900 \
+  --repeat until-pass:3 || status=$?
 find "$out/x86_64/tests/win32/boxes" -name box.png | while read -r shot; do
   name=$(basename "$(dirname "$shot")")
   cp "$shot" "$out/artifacts/$name.png"
