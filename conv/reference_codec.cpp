@@ -46,14 +46,6 @@ std::optional<std::int64_t> ParseDecimalDigits(std::u16string_view digits,
   return value;
 }
 
-void AppendReference(char16_t unit, std::u16string& out) {
-  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-  const char16_t ref[] = {u'&', u'#', u'x', kHex[(unit >> 12) & 0xF],
-                          kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
-                          kHex[unit & 0xF], u';'};
-  out.append(ref, 8);
-}
-
 // Position of the first "&#" at or after `from`, or npos.
 std::size_t FindReferenceStart(std::u16string_view line, std::size_t from) {
   for (std::size_t i = from; i + 1 < line.size(); ++i)

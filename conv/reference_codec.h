@@ -26,4 +26,18 @@ std::u16string DecodeReferences(std::u16string line);
 // Writes every code unit outside SafeChars as a reference.
 std::u16string EncodeReferences(std::u16string line);
 
+// Appends the written form of a reference to `unit`, "&#x" + four
+// upper-case hexadecimal digits + ";", to a 16-bit or a byte string.
+template <class String>
+void AppendReference(char16_t unit, String& out) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  using Unit = typename String::value_type;
+  const Unit ref[] = {Unit{'&'}, Unit{'#'}, Unit{'x'},
+                      static_cast<Unit>(kHex[(unit >> 12) & 0xF]),
+                      static_cast<Unit>(kHex[(unit >> 8) & 0xF]),
+                      static_cast<Unit>(kHex[(unit >> 4) & 0xF]),
+                      static_cast<Unit>(kHex[unit & 0xF]), Unit{';'}};
+  out.append(ref, sizeof ref / sizeof ref[0]);
+}
+
 }  // namespace refkanji

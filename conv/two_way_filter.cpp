@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "conv/errors.h"
+#include "conv/reference_codec.h"
 #include "conv/text_reader.h"
 #include "conv/text_writer.h"
 #include "conv/texts.h"
@@ -19,13 +20,6 @@ constexpr unsigned long kErrorFileNotFound = 2;
 
 void RemoveLeadingByteOrderMark(std::u16string& line) {
   if (!line.empty() && line.front() == u'\uFEFF') line.erase(0, 1);
-}
-
-void AppendReference(char16_t unit, std::string& out) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const char ref[] = {'&', '#', 'x', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF],
-                      kHex[(unit >> 4) & 0xF], kHex[unit & 0xF], ';'};
-  out.append(ref, sizeof ref);
 }
 
 }  // namespace

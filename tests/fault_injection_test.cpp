@@ -45,8 +45,7 @@ struct Mode {
 class FaultInjectionTest : public ::testing::Test {
  protected:
   FaultInjectionTest() {
-    for (char16_t c = 0x20; c <= 0x7E; ++c) AddSafeChar(c);
-    AddSafeChar(u'\u3042');
+    testing::AddAsciiAndHiraganaA();
   }
 
   void Prepare(FakePlatform& platform, const Mode& mode) {
@@ -84,8 +83,12 @@ class FaultInjectionTest : public ::testing::Test {
         kept = text.substr(named + std::string(texts::kRecoveryPrefix).size());
         EXPECT_EQ(platform.files[kept], kEdit) << "the named file must hold the whole edit";
       }
-      if (!complete && editorRan_) EXPECT_NE(named, std::string::npos) << "the edit must be named";
-      if (!editorRan_) EXPECT_EQ(platform.files.size(), 1u) << "nothing of the user's to keep";
+      if (!complete && editorRan_) {
+        EXPECT_NE(named, std::string::npos) << "the edit must be named";
+      }
+      if (!editorRan_) {
+        EXPECT_EQ(platform.files.size(), 1u) << "nothing of the user's to keep";
+      }
     }
     std::ostringstream row;
     row << "exit " << exitCode << ", source " << (complete ? "complete" : "unchanged")

@@ -53,8 +53,7 @@ class EncodeTest : public ::testing::Test {
   // The repertoire here: printable ASCII and hiragana あ, enough to show
   // the rule without depending on the generated list.
   void SetUp() override {
-    for (char16_t c = 0x20; c <= 0x7E; ++c) AddSafeChar(c);
-    AddSafeChar(u'\u3042');
+    testing::AddAsciiAndHiraganaA();
   }
   testing::ScopedSafeChars scope_;
 };

@@ -9,6 +9,12 @@
 
 namespace refkanji::testing {
 
+// A small repertoire for tests: printable ASCII and hiragana あ.
+inline void AddAsciiAndHiraganaA() {
+  for (char16_t c = 0x20; c <= 0x7E; ++c) AddSafeChar(c);
+  AddSafeChar(u'\u3042');
+}
+
 class ScopedSafeChars {
  public:
   ScopedSafeChars() {

@@ -22,8 +22,7 @@ constexpr char kBom[] = "\xEF\xBB\xBF";
 class CycleTest : public ::testing::Test {
  protected:
   CycleTest() {
-    for (char16_t c = 0x20; c <= 0x7E; ++c) AddSafeChar(c);
-    AddSafeChar(u'\u3042');
+    testing::AddAsciiAndHiraganaA();
     platform.arguments = {"-u", "src.txt"};
   }
 
