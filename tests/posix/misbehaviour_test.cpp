@@ -128,9 +128,12 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
       }
       // An edit that exists and did not reach the source must be named.
       if (editorRan && runner.Exists("edit") && runner.ReadFile("edit") != "" &&
-          Count(c.editor, "printf") > 0)
+          Count(c.editor, "printf") > 0) {
         EXPECT_NE(named, std::string::npos) << result.standardError;
-      if (!editorRan) EXPECT_TRUE(runner.TempFiles().empty());
+      }
+      if (!editorRan) {
+        EXPECT_TRUE(runner.TempFiles().empty());
+      }
     }
     table << "  " << c.name << ": exit " << result.exitCode << ", source "
           << (complete ? "complete" : unchanged ? "unchanged" : "changed by another")
