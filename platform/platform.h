@@ -30,6 +30,10 @@ class FileHandle {
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
   virtual void Write(const char* data, std::size_t size) = 0;
   virtual void Close() = 0;
+  // True when the written text replaces the old file only at a successful
+  // Close (so a failure before then leaves the old file as it was); false
+  // when the writes land in place.
+  virtual bool ReplacesWhole() const { return false; }
 };
 
 enum class WaitResult {

@@ -92,6 +92,8 @@ class ReplacingFile : public FileHandle {
   std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
   void Write(const char* data, std::size_t size) override { file_.Write(data, size); }
 
+  bool ReplacesWhole() const override { return true; }
+
   void Close() override {
     file_.Close();
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) Fail();
