@@ -45,6 +45,7 @@ class MemoryWriter : public FileHandle {
     (inPlace_ ? target_ : staged_).append(data, size);
   }
   void Close() override {
+    if (!inPlace_) platform_.writeBackEvents.push_back("close");
     platform_.Count(Operation::Close);
     if (!inPlace_) target_ = staged_;
   }
@@ -67,6 +68,7 @@ class FakeProcess : public ProcessHandle {
     }
     return platform_.waitResult;
   }
+  ProcessEnd End() const override { return platform_.editorEnd; }
 
  private:
   FakePlatform& platform_;
@@ -96,6 +98,7 @@ std::unique_ptr<FileHandle> FakePlatform::OpenRead(const ByteString& path) {
 }
 
 std::unique_ptr<FileHandle> FakePlatform::Create(const ByteString& path, bool privateFile) {
+  if (!privateFile) writeBackEvents.push_back("create");
   Count(Operation::Create);
   if (readOnly.count(path)) throw EInOutError(5);
   std::string& target = files[path];
@@ -109,6 +112,10 @@ bool FakePlatform::CreateExclusive(const ByteString& path) {
   if (files.count(path)) return false;
   files[path];
   return true;
+}
+
+void FakePlatform::CheckWritable(const ByteString& path) {
+  if (notWritable.count(path)) throw EInOutError(5);
 }
 
 void FakePlatform::Delete(const ByteString& path) {
@@ -151,8 +158,10 @@ bool FakePlatform::Utf16ToAnsi(std::u16string_view text, std::string& out) {
 std::unique_ptr<ProcessHandle> FakePlatform::StartProcess(const ByteString& commandLine,
                                                           const ByteString&,
                                                           const ByteString& workFile,
+                                                          bool streamsCarryText,
                                                           unsigned long& error) {
   commandLines.push_back(commandLine);
+  streamsCarriedText.push_back(streamsCarryText);
   try {
     Count(Operation::Start);
   } catch (const EInOutError& failure) {
