@@ -66,6 +66,7 @@ class FakeProcess : public ProcessHandle {
     } catch (const EInOutError&) {
       return WaitResult::Failed;
     }
+    if (!platform_.stopSignal.empty()) throw EStopped(platform_.stopSignal);
     return platform_.waitResult;
   }
   ProcessEnd End() const override { return platform_.editorEnd; }

@@ -31,6 +31,7 @@ class FakePlatform : public Platform {
   unsigned long startError = 0;  // nonzero: the start fails so
   WaitResult waitResult = WaitResult::Ended;
   ProcessEnd editorEnd;  // how the editor ends: at once, with status 0
+  std::string stopSignal;  // nonempty: the wait is stopped by this signal
   Answer answer = Answer::Unasked;  // to AskToContinue
   std::set<ByteString> notWritable;  // CheckWritable refuses these
   // Operation -> the 1-based count at which it fails, with this error.
