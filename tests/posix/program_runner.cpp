@@ -119,6 +119,7 @@ RunResult ProgramRunner::RunProcess(const std::vector<std::string>& arguments,
       {"TMPDIR", TempDir()},
       {"TZ", "UTC"},
   };
+  if (steps) environment["TERM"] = "xterm";  // a terminal says what it is
   for (const auto& [name, value] : extraEnvironment) environment[name] = value;
 
   std::vector<std::string> envStrings;
