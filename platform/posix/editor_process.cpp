@@ -19,6 +19,9 @@ namespace refkanji::posix {
 namespace {
 
 constexpr int kShellNotFound = 127;  // what sh exits with for a missing program
+// How long an editor told to stop may take to end before it is left to
+// itself.
+constexpr unsigned long long kStopGraceMilliseconds = 3000;
 
 unsigned long long MonotonicMilliseconds() {
   timespec now{};
@@ -36,8 +39,8 @@ class EditorProcess : public ProcessHandle {
         notice_(std::move(notice)),
         started_(started) {}
   ~EditorProcess() override {
-    // An editor left behind when the program was told to stop goes on
-    // by itself; any other is reaped.
+    // An editor that outlived the stop goes on by itself; any other is
+    // reaped.
     if (pid_ > 0 && !abandoned_) {
       int status;
       while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
@@ -52,7 +55,11 @@ class EditorProcess : public ProcessHandle {
     try {
       if (!signals_->WaitForChild(pid_, status)) return WaitResult::Failed;
     } catch (...) {
-      abandoned_ = true;
+      // The program is told to stop: so is its editor, as git does, so
+      // that no editor is left fighting the shell for the terminal. Its
+      // last save counts, if it makes one at once.
+      if (const int signal = StopSignal()) ::kill(pid_, signal);
+      abandoned_ = !ReapedWithin(kStopGraceMilliseconds);
       notice_.reset();
       throw;
     }
@@ -74,6 +81,17 @@ class EditorProcess : public ProcessHandle {
   ProcessEnd End() const override { return end_; }
 
  private:
+  bool ReapedWithin(unsigned long long milliseconds) {
+    const unsigned long long until = MonotonicMilliseconds() + milliseconds;
+    for (;;) {
+      int status;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) return true;
+      if (MonotonicMilliseconds() >= until) return false;
+      const timespec pause{0, 20 * 1000 * 1000};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+
   pid_t pid_;
   bool viaShell_;
   bool abandoned_ = false;

@@ -122,6 +122,8 @@ bool EditorSignals::WaitForChild(pid_t pid, int& status) {
   }
 }
 
+int StopSignal() { return gStopSignal; }
+
 void WaitReadable(int fd) {
   for (;;) {
     ThrowIfStopped();

@@ -40,6 +40,9 @@ class EditorSignals {
   bool WaitForChild(pid_t pid, int& status);
 };
 
+// The SIGHUP or SIGTERM that stopped the wait; 0 when none came.
+int StopSignal();
+
 // Waits until `fd` can be read; while EditorSignals exist, throws
 // EStopped when SIGHUP or SIGTERM comes first.
 void WaitReadable(int fd);
