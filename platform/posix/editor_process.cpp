@@ -58,7 +58,7 @@ class EditorProcess : public ProcessHandle {
       // The program is told to stop: so is its editor, as git does, so
       // that no editor is left fighting the shell for the terminal. Its
       // last save counts, if it makes one at once.
-      if (const int signal = StopSignal()) ::kill(pid_, signal);
+      if (const int signal = StopSignal(); signal != 0 && pid_ > 0) ::kill(pid_, signal);
       abandoned_ = !ReapedWithin(kStopGraceMilliseconds);
       notice_.reset();
       throw;

@@ -376,8 +376,9 @@ TEST_P(EditorOutcome, OnlyANormalEndOrTheUsersAnswerWritesBack) {
   const std::string source = folder / "a.txt", marker = folder / "later-saved";
   WriteBytes(source, "a");
   std::string actions = c.actions;
+  // (Not quoted: a settings value quoted at both ends loses its quotes.)
   if (const auto at = actions.find("MARK"); at != std::string::npos)
-    actions.replace(at, 4, Quoted(marker));
+    actions.replace(at, 4, marker);
   UseEditor(actions);
   RunOptions options;
   options.answer = c.answer;
