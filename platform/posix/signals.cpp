@@ -20,7 +20,8 @@ namespace {
 struct sigaction gStartFileSize {};
 
 // While EditorSignals exist: the handler writes a byte to this pipe, so a
-// signal that comes just before poll still wakes it.
+// signal that comes just before poll still wakes it. Any but SIGCHLD
+// stops the wait.
 int gWake[2] = {-1, -1};
 volatile sig_atomic_t gStopSignal = 0;
 
@@ -29,7 +30,7 @@ struct sigaction gBeforeEditor[sizeof kEditorSignals / sizeof kEditorSignals[0]]
 
 void OnEditorSignal(int signal) {
   const int saved = errno;
-  if (signal == SIGHUP || signal == SIGTERM) gStopSignal = signal;
+  if (signal != SIGCHLD) gStopSignal = signal;
   [[maybe_unused]] ssize_t ignored = ::write(gWake[1], "", 1);
   errno = saved;
 }
@@ -123,6 +124,28 @@ bool EditorSignals::WaitForChild(pid_t pid, int& status) {
 }
 
 int StopSignal() { return gStopSignal; }
+
+InterruptStops::InterruptStops() {
+  struct sigaction current {};
+  sigaction(SIGINT, nullptr, &current);
+  if (gWake[0] < 0 || current.sa_handler != SIG_IGN) return;
+  // Ignored by EditorSignals, not by whoever started the program.
+  for (std::size_t i = 0; i < std::size(kEditorSignals); ++i)
+    if (kEditorSignals[i] == SIGINT && gBeforeEditor[i].sa_handler == SIG_IGN) return;
+  struct sigaction wake {};
+  wake.sa_handler = &OnEditorSignal;
+  wake.sa_flags = SA_RESTART;
+  sigemptyset(&wake.sa_mask);
+  sigaction(SIGINT, &wake, nullptr);
+  installed_ = true;
+}
+
+InterruptStops::~InterruptStops() {
+  if (!installed_) return;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, nullptr);
+}
 
 void WaitReadable(int fd) {
   for (;;) {

@@ -43,6 +43,19 @@ class EditorSignals {
 // The SIGHUP or SIGTERM that stopped the wait; 0 when none came.
 int StopSignal();
 
+// While the user is asked, after the editor has ended: ^C is the
+// program's again, and stops it as SIGTERM would (EStopped).
+class InterruptStops {
+ public:
+  InterruptStops();
+  ~InterruptStops();
+  InterruptStops(const InterruptStops&) = delete;
+  InterruptStops& operator=(const InterruptStops&) = delete;
+
+ private:
+  bool installed_ = false;
+};
+
 // Waits until `fd` can be read; while EditorSignals exist, throws
 // EStopped when SIGHUP or SIGTERM comes first.
 void WaitReadable(int fd);

@@ -56,6 +56,7 @@ class Terminal {
 Answer AskOnTerminal(const std::string& question) {
   const Terminal terminal;
   if (!terminal.Open()) return Answer::Unasked;
+  const InterruptStops interrupt;
   terminal.Write(std::string(texts::kTitle) + ": " + question + texts::kHandOffTerminalHint);
   std::string line;
   if (!terminal.ReadLine(line)) {

@@ -8,7 +8,8 @@
 
 namespace refkanji::posix {
 
-// Enter continues; "c" (or "n", "q") cancels; the end of input cancels.
+// Enter continues; "c" (or "n", "q") cancels; the end of input cancels;
+// ^C, SIGHUP and SIGTERM stop the program (EStopped).
 // Unasked when there is no terminal to open.
 Answer AskOnTerminal(const std::string& question);
 

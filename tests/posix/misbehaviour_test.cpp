@@ -70,6 +70,8 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
        .editor = "exit 0", .complete = untouched, .answer = "\n"},
       {.name = "exits at once, file untouched, on a terminal: Cancel",
        .editor = "exit 0", .answer = "c\n", .cancelled = true},
+      {.name = "exits at once, file untouched, on a terminal: ^C",
+       .editor = "exit 0", .answer = "\x03"},
       {"exits 1 at once, file untouched", "exit 1", std::nullopt},
       {"exits 1 after saving", saving("edit\\n") + "exit 1", std::nullopt},
       {"is killed by a signal after a partial save", saving("par") + "kill -SEGV $$",
