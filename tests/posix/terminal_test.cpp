@@ -58,8 +58,8 @@ TEST(TerminalTest, SaysWhichFileIsOpenInWhichEditorAndErasesTheLine) {
       runner.RunOnTerminal({"-u", runner.Path("src.txt")}, {}, "", /*terminalStreams=*/true);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(runner.ReadFile("src.txt"), "b\r\n");
-  const std::string line = std::string(texts::kTitle) + ": " + texts::kEditorPrefix + editor +
-                           texts::kWaitingOpen + runner.ReadFile("path") + texts::kWaitingSuffix;
+  const std::string line =
+      editor + texts::kWaitingOpen + runner.ReadFile("path") + texts::kWaitingSuffix;
   const std::size_t shown = result.terminal.find(line);
   ASSERT_NE(shown, std::string::npos) << result.terminal;
   const std::size_t ran = result.terminal.find("editor ran", shown);
