@@ -145,8 +145,13 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
   };
 
   std::ostringstream table;
+  const bool terminals = ProgramRunner::PseudoTerminalsWork();
   for (const Misbehaviour& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.answer && !terminals) {
+      table << "  " << c.name << ": skipped, no pseudo-terminal here\n";
+      continue;
+    }
     ProgramRunner runner;
     runner.WriteFile("src.txt", kOriginal);
     if (c.prepare) c.prepare(runner);
