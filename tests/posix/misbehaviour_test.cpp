@@ -132,6 +132,7 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
       {"source's folder is read-only: refused before editing", "printf 'edit\\n' > \"$1\"",
        std::nullopt,
        [](ProgramRunner& r) {
+         for (const char* stream : {"stdin", "stdout", "stderr"}) r.WriteFile(stream, "");
          chmod(r.Dir().c_str(), 0555);
          chmod(r.TempDir().c_str(), 0777);
          chmod(r.Path("src.txt").c_str(), 0666);
