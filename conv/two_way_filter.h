@@ -26,6 +26,9 @@ class TTwoWayFilter {
   // True once the editor has had the work file: from then on it may hold
   // the user's edit and must not be thrown away on a failure.
   bool WorkFileHoldsEdit() const { return editorStarted_; }
+  // The copy of the source's old content made to write it in place
+  // (FileHandle::OriginalCopy); empty when none was made.
+  const ByteString& OriginalCopy() const { return originalCopy_; }
 
  protected:
   Platform& platform_;
@@ -51,6 +54,7 @@ class TTwoWayFilter {
   FileIdentity sourceIdentity_;
   FileIdentity workIdentity_;  // as ToWorkFile left it
   std::string ansiScratch_;
+  ByteString originalCopy_;
 };
 
 }  // namespace refkanji

@@ -26,6 +26,14 @@ class FakePlatform : public Platform {
   LocalTime now{2008, 3, 2, 9, 5, 3, 7};
   std::map<ByteString, std::string> files;
   std::set<ByteString> readOnly;  // creating these is refused
+  // Files that are no longer the program's own (OpenWorkFile refuses them).
+  std::set<ByteString> foreign;
+  // The user's files written in place (their other names must stay), with
+  // a copy of the old content kept at "<temp>/original-of-<name>".
+  std::set<ByteString> inPlace;
+  // One wait result after another; the last one stays (overrides
+  // waitResult when not empty).
+  std::vector<WaitResult> waitResults;
   // Runs in place of the editor, with the work file's path.
   std::function<void(const ByteString&)> editor = [](const ByteString&) {};
   unsigned long startError = 0;  // nonzero: the start fails so
@@ -39,6 +47,7 @@ class FakePlatform : public Platform {
   std::vector<std::string> errorBoxes;
   std::vector<std::string> messages;
   std::vector<ByteString> commandLines;
+  int dispatches = 0;  // DispatchMessages calls
   std::map<Operation, int> counts;
 
   // Throws EInOutError when this is the failing call of its kind.
@@ -54,6 +63,7 @@ class FakePlatform : public Platform {
   LocalTime Now() override { return now; }
 
   std::unique_ptr<FileHandle> OpenRead(const ByteString& path) override;
+  std::unique_ptr<FileHandle> OpenWorkFile(const ByteString& path) override;
   std::unique_ptr<FileHandle> Create(const ByteString& path, bool privateFile) override;
   bool CreateExclusive(const ByteString& path) override;
   void Delete(const ByteString& path) override;
@@ -68,7 +78,7 @@ class FakePlatform : public Platform {
                                               const ByteString& editor,
                                               const ByteString& workFile,
                                               unsigned long& error) override;
-  void DispatchMessages() override {}
+  void DispatchMessages() override { ++dispatches; }
   void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   std::string DisplayPath(const ByteString& path) override { return path; }

@@ -2,9 +2,11 @@
 // directly.
 #include "conv/safe_chars.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/standard_streams.h"
 #include "shell/main_form.h"
 
 int main(int argc, char** argv) {
+  refkanji::posix::SecureStandardStreams();
   refkanji::InitializeConv();
   refkanji::posix::PosixPlatform platform(argc, argv);
   return refkanji::CreateMainForm(platform);

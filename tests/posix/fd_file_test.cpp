@@ -15,7 +15,7 @@ namespace {
 class FdFileTest : public ::testing::Test {
  protected:
   void Write(const std::string& path, const std::string& text, bool close) {
-    auto file = CreateForWriting(path, false);
+    auto file = CreateForWriting(path, false, scratch.TempDir());
     file->Write(text.data(), text.size());
     if (close) file->Close();
   }
@@ -100,7 +100,7 @@ TEST_F(FdFileTest, CreatesThePrivateFileForItsOwnerAndNeverThroughALink) {
   scratch.WriteFile(scratch.Path("victim.txt"), "victim");
   ASSERT_EQ(symlink(scratch.Path("victim.txt").c_str(), bait.c_str()), 0);
   EXPECT_FALSE(CreateExclusively(bait));
-  EXPECT_THROW(CreateForWriting(bait, true), EInOutError);
+  EXPECT_THROW(CreateForWriting(bait, true, scratch.TempDir()), EInOutError);
   EXPECT_EQ(scratch.ReadFile("victim.txt"), "victim");
 }
 
