@@ -49,8 +49,13 @@ class ProgramRunner {
   RunResult Run(const std::vector<std::string>& arguments,
                 const std::map<std::string, std::string>& extraEnvironment = {},
                 const std::string& standardInput = "") const;
-  // The same, as the user "nobody" when this process is root.
+  // The same, as the user "nobody" when this process is root. The program
+  // runs from a copy in the scratch directory, as nobody may not reach the
+  // build (a checkout under /root or in a private folder).
   RunResult RunAsOrdinaryUser(const std::vector<std::string>& arguments) const;
+
+  // Standard streams (0, 1, 2) the program starts without.
+  std::vector<int> closedStreams;
 
  private:
   RunResult RunProcess(const std::vector<std::string>& arguments,
