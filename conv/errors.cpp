@@ -26,4 +26,7 @@ ERangeError::ERangeError() : Exception(texts::kRangeError) {}
 
 EAbstractError::EAbstractError() : Exception(texts::kAbstractError) {}
 
+EStopped::EStopped(const std::string& signalName)
+    : Exception(signalName + texts::kStoppedSuffix) {}
+
 }  // namespace refkanji

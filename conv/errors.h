@@ -81,6 +81,13 @@ class EUnsupportedFile : public Exception {
   using Exception::Exception;
 };
 
+// The program was told to stop (SIGTERM, SIGHUP) while the editor ran or
+// while it asked the user; `signalName` names what told it.
+class EStopped : public Exception {
+ public:
+  explicit EStopped(const std::string& signalName);
+};
+
 // The message of an I/O error with this code.
 std::string InOutErrorMessage(unsigned long code);
 

@@ -24,7 +24,8 @@ class TTwoWayFilter {
   virtual std::u16string Decode(std::u16string line);
 
   // True once the editor has had the work file: from then on it may hold
-  // the user's edit and must not be thrown away on a failure.
+  // the user's edit and must not be thrown away on a failure. False again
+  // when the editor's end shows it holds nothing of the user's.
   bool WorkFileHoldsEdit() const { return editorStarted_; }
   // The copy of the source's old content made to write it in place
   // (FileHandle::OriginalCopy); empty when none was made.
@@ -39,8 +40,14 @@ class TTwoWayFilter {
 
  private:
   void ToWorkFile();
-  void RunEditor();
+  // False when the cycle ends here without a failure (the user cancelled).
+  bool RunEditor();
   void FromWorkFile();
+
+  // Whether the editor's end lets the work file go back; throws the
+  // failure that ends the cycle otherwise.
+  bool AcceptEditorEnd(const ProcessEnd& end);
+  bool WorkFileChanged();
 
   // The work file must read as UTF-8 from end to end before the source
   // file is touched.

@@ -47,10 +47,29 @@ enum class WaitResult {
   ProgramNotFound,  // a shell ran the command and found no such program
 };
 
+// How an ended process ended.
+struct ProcessEnd {
+  bool bySignal = false;       // killed by the signal `code` (POSIX)
+  unsigned long code = 0;      // its exit status or code, or the signal
+  std::string signalName;      // "SIGSEGV"; empty unless bySignal
+  unsigned long long runMilliseconds = 0;  // from its start to its end
+};
+
 class ProcessHandle {
  public:
   virtual ~ProcessHandle() = default;
+  // A system that can be told to stop while it waits (POSIX: SIGHUP,
+  // SIGTERM) throws EStopped; the process is then left running.
   virtual WaitResult Wait(unsigned milliseconds) = 0;
+  // How it ended, once Wait has returned Ended or ProgramNotFound.
+  virtual ProcessEnd End() const = 0;
+};
+
+// The user's answer to a question that lets the cycle go on or not.
+enum class Answer {
+  Continue,
+  Cancel,
+  Unasked,  // there is no one to ask (no terminal, no display)
 };
 
 // A command line still to be split (Windows gives one string) ...
@@ -127,6 +146,9 @@ class Platform {
   // Creates an empty file only the user may read, never through a link.
   // Returns false when the name is taken; throws on any other failure.
   virtual bool CreateExclusive(const ByteString& path) = 0;
+  // Throws what writing `path` back would (access denied) when it surely
+  // cannot be written back, so that the user is told before editing.
+  virtual void CheckWritable(const ByteString& path) = 0;
   // Removes the file; a failure is not reported.
   virtual void Delete(const ByteString& path) = 0;
   virtual FileIdentity Identify(const ByteString& path) = 0;
@@ -141,18 +163,29 @@ class Platform {
   // --- the editor process ---
   // Starts the editor. `commandLine` is the full line ("editor "path"");
   // a system may instead use `editor` and `workFile` apart, so that the
-  // path never reaches a shell as code. On failure returns null and sets
-  // `error` to the system's error number (2 for a missing program).
+  // path never reaches a shell as code. `streamsCarryText`: the program's
+  // standard input and output are the text (no file argument), so the
+  // editor must not have them. On failure returns null and sets `error`
+  // to the system's error number (2 for a missing program).
   virtual std::unique_ptr<ProcessHandle> StartProcess(
       const ByteString& commandLine, const ByteString& editor,
-      const ByteString& workFile, unsigned long& error) = 0;
+      const ByteString& workFile, bool streamsCarryText, unsigned long& error) = 0;
   // Handles the window messages waiting for this thread, if any.
   virtual void DispatchMessages() = 0;
+
+  // Around the write-back of the source file, from its creation until its
+  // Close returned or failed: a system that can be told to stop holds
+  // that back until the file is in place or abandoned.
+  virtual void WriteBackStarts() {}
+  virtual void WriteBackEnded() {}
 
   // --- the user ---
   // Both take UTF-8 text; the system shows it captioned with the title.
   virtual void ShowErrorBox(const std::string& text) = 0;
   virtual void ShowMessage(const std::string& text) = 0;
+  // Asks, in UTF-8, whether to go on (a box with OK and Cancel, or the
+  // terminal); throws EStopped where the program is told to stop meanwhile.
+  virtual Answer AskToContinue(const std::string& question) = 0;
   // A path as UTF-8, for a message.
   virtual std::string DisplayPath(const ByteString& path) = 0;
 };

@@ -47,6 +47,7 @@ class MemoryWriter : public FileHandle {
     (inPlace_ ? target_ : staged_).append(data, size);
   }
   void Close() override {
+    if (!inPlace_) platform_.writeBackEvents.push_back("close");
     platform_.Count(Operation::Close);
     if (!inPlace_) target_ = staged_;
     if (!copy_.empty()) platform_.files.erase(copy_);
@@ -72,11 +73,13 @@ class FakeProcess : public ProcessHandle {
     } catch (const EInOutError&) {
       return WaitResult::Failed;
     }
+    if (!platform_.stopSignal.empty()) throw EStopped(platform_.stopSignal);
     if (platform_.waitResults.empty()) return platform_.waitResult;
     const WaitResult result = platform_.waitResults.front();
     if (platform_.waitResults.size() > 1) platform_.waitResults.erase(platform_.waitResults.begin());
     return result;
   }
+  ProcessEnd End() const override { return platform_.editorEnd; }
 
  private:
   FakePlatform& platform_;
@@ -114,6 +117,7 @@ std::unique_ptr<FileHandle> FakePlatform::OpenWorkFile(const ByteString& path) {
 }
 
 std::unique_ptr<FileHandle> FakePlatform::Create(const ByteString& path, bool privateFile) {
+  if (!privateFile) writeBackEvents.push_back("create");
   Count(Operation::Create);
   if (readOnly.count(path)) throw EInOutError(5);
   if (!privateFile && inPlace.count(path)) {
@@ -136,6 +140,10 @@ bool FakePlatform::CreateExclusive(const ByteString& path) {
   if (files.count(path)) return false;
   files[path];
   return true;
+}
+
+void FakePlatform::CheckWritable(const ByteString& path) {
+  if (notWritable.count(path)) throw EInOutError(5);
 }
 
 void FakePlatform::Delete(const ByteString& path) {
@@ -178,8 +186,10 @@ bool FakePlatform::Utf16ToAnsi(std::u16string_view text, std::string& out) {
 std::unique_ptr<ProcessHandle> FakePlatform::StartProcess(const ByteString& commandLine,
                                                           const ByteString&,
                                                           const ByteString& workFile,
+                                                          bool streamsCarryText,
                                                           unsigned long& error) {
   commandLines.push_back(commandLine);
+  streamsCarriedText.push_back(streamsCarryText);
   try {
     Count(Operation::Start);
   } catch (const EInOutError& failure) {

@@ -224,6 +224,145 @@ TEST_F(CycleTest, EmptyPathMeansTheStandardStreams) {
   EXPECT_EQ(platform.files.at(""), "\xE3\x81\x82\r\n");  // no arguments: UTF-8
 }
 
+// --- the editor's outcome ------------------------------------------------
+
+constexpr unsigned long long kLong = 60000;  // milliseconds: no hand-off
+constexpr unsigned long long kQuick = 10;
+
+struct OutcomeCase {
+  const char* name;
+  ProcessEnd end;
+  bool edits;            // the editor saves "y" over the work file
+  Answer answer;         // to the guard's question, if it comes
+  bool asked;
+  int exitCode;
+  std::string source;    // afterwards ("x" untouched)
+  std::string message;   // of the error box, without the full stop and
+                         // the recovery line; empty: none
+  bool workKept;         // and named
+};
+
+class EditorOutcome : public CycleTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(EditorOutcome, DecidesWhetherTheWorkFileGoesBack) {
+  const OutcomeCase& c = GetParam();
+  platform.files = {{"src.txt", "x"}};
+  platform.profile["editor/program"] = "ed";
+  platform.editorEnd = c.end;
+  platform.answer = c.answer;
+  if (c.edits) platform.editor = [this](const ByteString& path) { platform.files[path] = "y\n"; };
+  EXPECT_EQ(Run(), c.exitCode);
+  EXPECT_EQ(platform.files.at("src.txt"), c.source);
+  EXPECT_EQ(platform.questions,
+            c.asked ? std::vector<std::string>{texts::kEditorPrefix + std::string("ed") +
+                                               texts::kHandOffSuffix}
+                    : std::vector<std::string>{});
+  if (c.message.empty()) {
+    EXPECT_TRUE(platform.errorBoxes.empty());
+  } else {
+    const std::string recovery =
+        c.workKept ? "\n" + std::string(texts::kRecoveryPrefix) + kWork : "";
+    EXPECT_EQ(platform.errorBoxes, std::vector<std::string>{c.message + "." + recovery});
+  }
+  EXPECT_EQ(platform.files.count(kWork), c.workKept ? 1u : 0u);
+  if (c.workKept) {
+    EXPECT_EQ(platform.files.at(kWork), "y\n");
+  }
+}
+
+std::string EndedWith(const std::string& status) {
+  return texts::kEditorPrefix + std::string("ed") + status + texts::kEndedSuffix;
+}
+const std::string kStatus1 = EndedWith(texts::kEndedWithCode + std::string("1"));
+
+const OutcomeCase kOutcomes[] = {
+    {"status_0", {false, 0, "", kLong}, true, Answer::Cancel, false, 0, "y\r\n", "", false},
+    {"status_0_untouched", {false, 0, "", kLong}, false, Answer::Cancel, false, 0, "x\r\n", "",
+     false},
+    {"status_1_after_saving", {false, 1, "", kLong}, true, Answer::Continue, false, 1, "x",
+     kStatus1, true},
+    {"status_1_untouched", {false, 1, "", kLong}, false, Answer::Continue, false, 1, "x",
+     kStatus1, false},
+    {"killed_after_saving", {true, 11, "SIGSEGV", kLong}, true, Answer::Continue, false, 1, "x",
+     EndedWith(texts::kEndedWithSignal + std::string("11 (SIGSEGV)")), true},
+    {"windows_crash_code", {false, 0xC0000005, "", kLong}, true, Answer::Continue, false, 1, "x",
+     EndedWith(texts::kEndedWithCode + std::string("0xC0000005")), true},
+    // A quick end with the file untouched: the user decides.
+    {"quick_status_0_unasked", {false, 0, "", kQuick}, false, Answer::Unasked, true, 0, "x\r\n",
+     "", false},
+    {"quick_status_0_continue", {false, 0, "", kQuick}, false, Answer::Continue, true, 0,
+     "x\r\n", "", false},
+    {"quick_status_0_cancel", {false, 0, "", kQuick}, false, Answer::Cancel, true, 0, "x", "",
+     false},
+    {"quick_status_1_continue", {false, 1, "", kQuick}, false, Answer::Continue, true, 0,
+     "x\r\n", "", false},
+    {"quick_status_1_cancel", {false, 1, "", kQuick}, false, Answer::Cancel, true, 0, "x", "",
+     false},
+    {"quick_status_1_unasked", {false, 1, "", kQuick}, false, Answer::Unasked, true, 1, "x",
+     kStatus1, false},
+    // A quick editor that did save is not a hand-off.
+    {"quick_status_0_after_saving", {false, 0, "", kQuick}, true, Answer::Cancel, false, 0,
+     "y\r\n", "", false},
+    {"quick_status_1_after_saving", {false, 1, "", kQuick}, true, Answer::Continue, false, 1,
+     "x", kStatus1, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(, EditorOutcome, ::testing::ValuesIn(kOutcomes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CycleTest, AStopWhileTheEditorRunsKeepsOnlyAnEdit) {
+  const std::string stopped = std::string("SIGTERM") + texts::kStoppedSuffix + ".";
+  platform.stopSignal = "SIGTERM";
+  platform.files = {{"src.txt", "x"}};
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(platform.errorBoxes, std::vector<std::string>{stopped});
+  EXPECT_EQ(platform.files.count(kWork), 0u);
+
+  platform.errorBoxes.clear();
+  platform.editor = [this](const ByteString& path) { platform.files[path] = "y"; };
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(platform.errorBoxes,
+            std::vector<std::string>{stopped + "\n" + texts::kRecoveryPrefix + kWork});
+  EXPECT_EQ(platform.files.at("src.txt"), "x");
+}
+
+TEST_F(CycleTest, ASourceThatCannotBeWrittenBackIsRefusedBeforeTheEditor) {
+  platform.files = {{"src.txt", "x"}};
+  platform.notWritable = {"src.txt"};
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(platform.errorBoxes, std::vector<std::string>{texts::kAccessDenied + std::string(".")});
+  EXPECT_TRUE(platform.commandLines.empty()) << "the editor started";
+  EXPECT_EQ(platform.files.count(kWork), 0u);
+}
+
+TEST_F(CycleTest, HoldsTheWriteBackTogetherFromItsCreationToItsClose) {
+  platform.files = {{"src.txt", "x"}};
+  ASSERT_EQ(Run(), 0);
+  const std::vector<std::string> whole = {"starts", "create", "close", "ended"};
+  EXPECT_EQ(platform.writeBackEvents, whole);
+
+  platform.writeBackEvents.clear();
+  platform.counts.clear();
+  platform.failAt[Operation::Close] = 5;  // the source's, the last one
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(platform.writeBackEvents, whole);
+
+  platform.writeBackEvents.clear();
+  platform.failAt.clear();
+  platform.editorEnd.runMilliseconds = 0;
+  platform.answer = Answer::Cancel;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(platform.writeBackEvents.empty());
+}
+
+TEST_F(CycleTest, OnlyAFilterKeepsItsStandardStreamsFromTheEditor) {
+  platform.files = {{"src.txt", "x"}, {"", "y"}};
+  ASSERT_EQ(Run(), 0);
+  platform.arguments = {};
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(platform.streamsCarriedText, (std::vector<bool>{false, true}));
+}
+
 TEST(AbstractFilterTest, FailsAtTheFirstLineAndLeavesTheWorkFileEmpty) {
   FakePlatform platform;
   platform.files = {{"src", "a\n"}, {"work", ""}};

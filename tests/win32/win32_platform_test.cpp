@@ -474,9 +474,11 @@ TEST_F(Win32PlatformTest, StartsTheEditorAsAskedAndWaitsForIt) {
   const std::string line = "\"" + kEditor + "\" --startup " + startup + " --cmdline " +
                            commandLine + " --exit 3 \"" + (folder / "work.txt") + "\"";
   unsigned long error = 0;
-  auto process = platform.StartProcess(line, kEditor, folder / "work.txt", error);
+  auto process = platform.StartProcess(line, kEditor, folder / "work.txt", false, error);
   ASSERT_TRUE(process) << error;
   while (process->Wait(100) == WaitResult::TimedOut) platform.DispatchMessages();
+  EXPECT_EQ(process->End().code, 3u);  // its exit code
+  EXPECT_FALSE(process->End().bySignal);
   EXPECT_EQ(testing::ReadBytes(commandLine), line);
   // Top left, 640 by 480, shown normally (1); flags 7: show, size, place.
   EXPECT_EQ(testing::ReadBytes(startup), "0 0 640 480 1 7");
@@ -488,11 +490,15 @@ TEST_F(Win32PlatformTest, ReportsTheWaitUntilTheEditorEnds) {
   ASSERT_TRUE(event);
   unsigned long error = 0;
   auto process = platform.StartProcess("\"" + kEditor + "\" --wait-event " + eventName + " x",
-                                       kEditor, "x", error);
+                                       kEditor, "x", false, error);
   ASSERT_TRUE(process) << error;
   EXPECT_EQ(process->Wait(0), WaitResult::TimedOut);
+  Sleep(500);
   SetEvent(event);
   EXPECT_EQ(process->Wait(INFINITE), WaitResult::Ended);
+  // From its start to its end, as the hand-off guard measures it.
+  EXPECT_GE(process->End().runMilliseconds, 500u);
+  EXPECT_LT(process->End().runMilliseconds, 60000u);
   EXPECT_EQ(process->Wait(0), WaitResult::Ended);
   CloseHandle(event);
 }
@@ -508,7 +514,7 @@ TEST_F(Win32PlatformTest, GivesTheSystemErrorOfAFailedStart) {
   testing::WriteBytes(folder / "no-program.exe", "text");
   for (const auto& c : cases) {
     unsigned long error = 0;
-    EXPECT_FALSE(platform.StartProcess(c.commandLine, "", "", error)) << c.commandLine;
+    EXPECT_FALSE(platform.StartProcess(c.commandLine, "", "", false, error)) << c.commandLine;
     EXPECT_EQ(error, c.error) << c.commandLine;
   }
 }
@@ -519,10 +525,26 @@ TEST_F(Win32PlatformTest, TakesCommandLinesUpTo511Bytes) {
   line += " \"x\"";
   ASSERT_EQ(line.size(), 511u);
   unsigned long error = 0;
-  auto process = platform.StartProcess(line, kEditor, "x", error);
+  auto process = platform.StartProcess(line, kEditor, "x", false, error);
   ASSERT_TRUE(process) << error;
   EXPECT_EQ(process->Wait(INFINITE), WaitResult::Ended);
-  EXPECT_THROW(platform.StartProcess(line + " ", kEditor, "x", error), ERangeError);
+  EXPECT_THROW(platform.StartProcess(line + " ", kEditor, "x", false, error), ERangeError);
+}
+
+TEST_F(Win32PlatformTest, RefusesBeforeEditingAFileTheWriteBackWouldRefuse) {
+  const std::string plain = folder / "plain.txt", locked = folder / "read-only.txt";
+  testing::WriteBytes(plain, "a");
+  testing::WriteBytes(locked, "a");
+  SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_NO_THROW(platform.CheckWritable(plain));
+  EXPECT_NO_THROW(platform.CheckWritable(folder / "missing.txt"));  // left to the reading
+  try {
+    platform.CheckWritable(locked);
+    ADD_FAILURE() << "a read-only file passed";
+  } catch (const EInOutError& refusal) {
+    EXPECT_EQ(refusal.Code(), 5u);
+  }
+  SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
