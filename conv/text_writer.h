@@ -24,6 +24,8 @@ class TextWriter {
   void EndLine();
   // Writes what is pending and closes the file.
   void Close();
+  // See FileHandle::OriginalCopy.
+  ByteString OriginalCopy() const { return file_->OriginalCopy(); }
 
  private:
   void Flush();

@@ -78,6 +78,33 @@ inline constexpr char kSourceChanged[] =
 // 標準入力 (the name of the standard input in a message)
 inline constexpr char kStandardInput[] = "\u6A19\u6E96\u5165\u529B";
 
+// パイプの他端にプロセスがありません (a FIFO with no reader)
+inline constexpr char kNoProcessOnPipe[] =
+    "\u30D1\u30A4\u30D7\u306E\u4ED6\u7AEF\u306B\u30D7\u30ED\u30BB"
+    "\u30B9\u304C\u3042\u308A\u307E\u305B\u3093";
+// 書き込みが途中で止まったため、元のファイルは不完全かもしれません。元の内容は次のファイルに残っています: <path>
+inline constexpr char kOriginalCopyPrefix[] =
+    "\u66F8\u304D\u8FBC\u307F\u304C\u9014\u4E2D\u3067\u6B62\u307E"
+    "\u3063\u305F\u305F\u3081\u3001\u5143\u306E\u30D5\u30A1\u30A4"
+    "\u30EB\u306F\u4E0D\u5B8C\u5168\u304B\u3082\u3057\u308C\u307E"
+    "\u305B\u3093\u3002\u5143\u306E\u5185\u5BB9\u306F\u6B21\u306E"
+    "\u30D5\u30A1\u30A4\u30EB\u306B\u6B8B\u3063\u3066\u3044\u307E"
+    "\u3059: ";
+// 作業ファイル <path> がこのプログラムのものではなくなっていたため、書き戻しませんでした
+inline constexpr char kForeignWorkFilePrefix[] =
+    "\u4F5C\u696D\u30D5\u30A1\u30A4\u30EB ";
+inline constexpr char kForeignWorkFileSuffix[] =
+    " \u304C\u3053\u306E\u30D7\u30ED\u30B0\u30E9\u30E0\u306E"
+    "\u3082\u306E\u3067\u306F\u306A\u304F\u306A\u3063\u3066\u3044"
+    "\u305F\u305F\u3081\u3001\u66F8\u304D\u623B\u3057\u307E\u305B"
+    "\u3093\u3067\u3057\u305F";
+// <path> は通常のファイル、文字デバイス、FIFO のどれでもないため編集できません
+inline constexpr char kUnsupportedFileSuffix[] =
+    " \u306F\u901A\u5E38\u306E\u30D5\u30A1\u30A4\u30EB\u3001"
+    "\u6587\u5B57\u30C7\u30D0\u30A4\u30B9\u3001FIFO \u306E\u3069"
+    "\u308C\u3067\u3082\u306A\u3044\u305F\u3081\u7DE8\u96C6\u3067"
+    "\u304D\u307E\u305B\u3093";
+
 // --- the editor's outcome ---
 // エディタ「<editor>」が終了コード <n> で終了したため、書き戻しませんでした
 inline constexpr char kEditorPrefix[] =

@@ -176,7 +176,7 @@ bool TTwoWayFilter::AcceptEditorEnd(const ProcessEnd& end) {
 }
 
 void TTwoWayFilter::CheckWorkFile() {
-  TextReader work(platform_, FWorkFile, /*utf8=*/true);
+  TextReader work(platform_.OpenWorkFile(FWorkFile), /*utf8=*/true);
   std::string_view bytes;
   while (work.ReadLine(bytes))
     if (!IsUtf8Form(bytes)) BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
@@ -202,10 +202,11 @@ void TTwoWayFilter::WriteAnsi(std::u16string_view line, TextWriter& out) {
 
 void TTwoWayFilter::FromWorkFile() {
   CheckWorkFile();
-  TextReader work(platform_, FWorkFile, /*utf8=*/true);
+  TextReader work(platform_.OpenWorkFile(FWorkFile), /*utf8=*/true);
   if (!FSourceFile.empty() && platform_.Identify(FSourceFile) != sourceIdentity_)
     throw Exception(texts::kSourceChanged);
   TextWriter source(platform_, FSourceFile, /*privateFile=*/false);
+  originalCopy_ = source.OriginalCopy();
   std::string_view bytes;
   std::u16string line;
   while (work.ReadLine(bytes)) {

@@ -27,6 +27,9 @@ class TTwoWayFilter {
   // the user's edit and must not be thrown away on a failure. False again
   // when the editor's end shows it holds nothing of the user's.
   bool WorkFileHoldsEdit() const { return editorStarted_; }
+  // The copy of the source's old content made to write it in place
+  // (FileHandle::OriginalCopy); empty when none was made.
+  const ByteString& OriginalCopy() const { return originalCopy_; }
 
  protected:
   Platform& platform_;
@@ -58,6 +61,7 @@ class TTwoWayFilter {
   FileIdentity sourceIdentity_;
   FileIdentity workIdentity_;  // as ToWorkFile left it
   std::string ansiScratch_;
+  ByteString originalCopy_;
 };
 
 }  // namespace refkanji

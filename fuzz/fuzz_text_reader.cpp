@@ -86,6 +86,7 @@ class MemoryPlatform : public refkanji::Platform {
   ByteString TempDirectory() override { return ""; }
   char PathSeparator() override { return '/'; }
   refkanji::LocalTime Now() override { return {}; }
+  std::unique_ptr<refkanji::FileHandle> OpenWorkFile(const ByteString&) override { Unused(); }
   std::unique_ptr<refkanji::FileHandle> Create(const ByteString&, bool) override { Unused(); }
   bool CreateExclusive(const ByteString&) override { Unused(); }
   void CheckWritable(const ByteString&) override { Unused(); }

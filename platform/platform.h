@@ -34,6 +34,10 @@ class FileHandle {
   // Close (so a failure before then leaves the old file as it was); false
   // when the writes land in place.
   virtual bool ReplacesWhole() const { return false; }
+  // While the writes land in place over a file that had content: the
+  // complete copy of that content, in the temp folder, kept until Close
+  // succeeds (and for good after a failure); empty otherwise.
+  virtual ByteString OriginalCopy() const { return {}; }
 };
 
 enum class WaitResult {
@@ -88,6 +92,7 @@ struct FileIdentity {
   bool exists = false;
   unsigned long long size = 0;
   long long modified = 0;  // in the system's finest unit
+  long long changed = 0;   // status-change time, same unit; 0 where unknown
   unsigned long long id = 0;  // inode or file index; 0 where unknown
   bool operator==(const FileIdentity&) const = default;
 };
@@ -114,7 +119,15 @@ class Platform {
   virtual LocalTime Now() = 0;
 
   // --- files; an empty path is the standard input or output ---
+  // The standard input is opened only while the standard output is there
+  // too, as filtering writes there: a process without either fails here,
+  // before the editor starts.
   virtual std::unique_ptr<FileHandle> OpenRead(const ByteString& path) = 0;
+  // Opens the work file to read it back, only if it is still the
+  // program's own: reached without a link, a regular file of the user's
+  // with no other name. Anything else throws EForeignWorkFile, and the
+  // file is neither read nor touched.
+  virtual std::unique_ptr<FileHandle> OpenWorkFile(const ByteString& path) = 0;
   // Creates a file to write, in one of two ways:
   // - `privateFile` (the work file): the program's own file, created or
   //   cut to zero length in place, readable by the user alone, never
@@ -123,7 +136,11 @@ class Platform {
   //   as a whole when Close succeeds; until then, and for good if writing
   //   or closing fails, the file keeps its old content. Failing to create
   //   reports what creating the file in place would (a read-only file:
-  //   access denied).
+  //   access denied). Where the new file could not keep what the old one
+  //   had (its other names, owner, group, permissions), the text is written
+  //   in place instead, after a complete copy of the old content has been
+  //   made (FileHandle::OriginalCopy). Devices and FIFOs are written in
+  //   place.
   virtual std::unique_ptr<FileHandle> Create(const ByteString& path,
                                              bool privateFile) = 0;
   // Creates an empty file only the user may read, never through a link.

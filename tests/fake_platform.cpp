@@ -33,12 +33,14 @@ class MemoryReader : public FileHandle {
   std::size_t pos_ = 0;
 };
 
-// Writes in place (the work file), or, for the user's file, into a
-// staging copy that replaces the file only when Close succeeds.
+// Writes in place (the work file, a user's file in `inPlace`), or, for
+// the user's file, into a staging copy that replaces the file only when
+// Close succeeds. `copy` names the kept copy of an in-place file's old
+// content, removed when Close succeeds.
 class MemoryWriter : public FileHandle {
  public:
-  MemoryWriter(FakePlatform& platform, std::string& target, bool inPlace)
-      : platform_(platform), target_(target), inPlace_(inPlace) {}
+  MemoryWriter(FakePlatform& platform, std::string& target, bool inPlace, ByteString copy = {})
+      : platform_(platform), target_(target), inPlace_(inPlace), copy_(std::move(copy)) {}
   std::size_t Read(char*, std::size_t) override { throw EInOutError(5); }
   void Write(const char* data, std::size_t size) override {
     platform_.Count(Operation::Write);
@@ -48,13 +50,18 @@ class MemoryWriter : public FileHandle {
     if (!inPlace_) platform_.writeBackEvents.push_back("close");
     platform_.Count(Operation::Close);
     if (!inPlace_) target_ = staged_;
+    if (!copy_.empty()) platform_.files.erase(copy_);
+    copy_.clear();
   }
+  bool ReplacesWhole() const override { return !inPlace_; }
+  ByteString OriginalCopy() const override { return copy_; }
 
  private:
   FakePlatform& platform_;
   std::string& target_;
   bool inPlace_;
   std::string staged_;
+  ByteString copy_;
 };
 
 class FakeProcess : public ProcessHandle {
@@ -67,7 +74,10 @@ class FakeProcess : public ProcessHandle {
       return WaitResult::Failed;
     }
     if (!platform_.stopSignal.empty()) throw EStopped(platform_.stopSignal);
-    return platform_.waitResult;
+    if (platform_.waitResults.empty()) return platform_.waitResult;
+    const WaitResult result = platform_.waitResults.front();
+    if (platform_.waitResults.size() > 1) platform_.waitResults.erase(platform_.waitResults.begin());
+    return result;
   }
   ProcessEnd End() const override { return platform_.editorEnd; }
 
@@ -98,10 +108,27 @@ std::unique_ptr<FileHandle> FakePlatform::OpenRead(const ByteString& path) {
   return std::make_unique<MemoryReader>(*this, it->second);
 }
 
+std::unique_ptr<FileHandle> FakePlatform::OpenWorkFile(const ByteString& path) {
+  if (foreign.count(path)) {
+    Count(Operation::Open);
+    throw EForeignWorkFile("foreign " + path);
+  }
+  return OpenRead(path);
+}
+
 std::unique_ptr<FileHandle> FakePlatform::Create(const ByteString& path, bool privateFile) {
   if (!privateFile) writeBackEvents.push_back("create");
   Count(Operation::Create);
   if (readOnly.count(path)) throw EInOutError(5);
+  if (!privateFile && inPlace.count(path)) {
+    // The old content is copied first (a create of its own), then cut.
+    Count(Operation::Create);
+    const ByteString copy = tempDirectory + "/original-of-" + path;
+    files[copy] = files[path];
+    files[path].clear();
+    ++versions_[path];
+    return std::make_unique<MemoryWriter>(*this, files[path], true, copy);
+  }
   std::string& target = files[path];
   if (privateFile) target.clear();
   ++versions_[path];

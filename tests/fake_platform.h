@@ -26,6 +26,14 @@ class FakePlatform : public Platform {
   LocalTime now{2008, 3, 2, 9, 5, 3, 7};
   std::map<ByteString, std::string> files;
   std::set<ByteString> readOnly;  // creating these is refused
+  // Files that are no longer the program's own (OpenWorkFile refuses them).
+  std::set<ByteString> foreign;
+  // The user's files written in place (their other names must stay), with
+  // a copy of the old content kept at "<temp>/original-of-<name>".
+  std::set<ByteString> inPlace;
+  // One wait result after another; the last one stays (overrides
+  // waitResult when not empty).
+  std::vector<WaitResult> waitResults;
   // Runs in place of the editor, with the work file's path.
   std::function<void(const ByteString&)> editor = [](const ByteString&) {};
   unsigned long startError = 0;  // nonzero: the start fails so
@@ -43,6 +51,7 @@ class FakePlatform : public Platform {
   std::vector<std::string> errorBoxes;
   std::vector<std::string> messages;
   std::vector<ByteString> commandLines;
+  int dispatches = 0;  // DispatchMessages calls
   std::vector<bool> streamsCarriedText;  // StartProcess's flag, per start
   std::vector<std::string> questions;
   // "starts", "ended" of the write-back, and the user's file's "create"
@@ -63,6 +72,7 @@ class FakePlatform : public Platform {
   LocalTime Now() override { return now; }
 
   std::unique_ptr<FileHandle> OpenRead(const ByteString& path) override;
+  std::unique_ptr<FileHandle> OpenWorkFile(const ByteString& path) override;
   std::unique_ptr<FileHandle> Create(const ByteString& path, bool privateFile) override;
   bool CreateExclusive(const ByteString& path) override;
   void CheckWritable(const ByteString& path) override;
@@ -79,7 +89,7 @@ class FakePlatform : public Platform {
                                               const ByteString& workFile,
                                               bool streamsCarryText,
                                               unsigned long& error) override;
-  void DispatchMessages() override {}
+  void DispatchMessages() override { ++dispatches; }
   void WriteBackStarts() override { writeBackEvents.push_back("starts"); }
   void WriteBackEnded() override { writeBackEvents.push_back("ended"); }
   Answer AskToContinue(const std::string& question) override {

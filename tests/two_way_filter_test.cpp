@@ -155,6 +155,38 @@ TEST_F(CycleTest, AFailedWaitKeepsTheWorkFileAndNamesIt) {
   EXPECT_EQ(platform.files.at(kWork), std::string(kBom) + "x\r\n");
 }
 
+TEST_F(CycleTest, WaitsThroughTimeOutsDispatchingMessages) {
+  struct {
+    int timeOuts;
+  } const cases[] = {{0}, {1}, {5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timeOuts);
+    FakePlatform fresh;
+    fresh.arguments = {"-u", "src.txt"};
+    fresh.files = {{"src.txt", "x"}};
+    fresh.waitResults.assign(c.timeOuts, WaitResult::TimedOut);
+    fresh.waitResults.push_back(WaitResult::Ended);
+    fresh.editor = [&fresh](const ByteString& path) { fresh.files[path] = "edited\n"; };
+    ASSERT_EQ(CreateMainForm(fresh), 0);
+    EXPECT_EQ(fresh.counts[Operation::Wait], c.timeOuts + 1);
+    // Once before the first wait, then after every time-out.
+    EXPECT_EQ(fresh.dispatches, c.timeOuts + 1);
+    EXPECT_EQ(fresh.files.at("src.txt"), "edited\r\n");
+  }
+}
+
+TEST_F(CycleTest, AWorkFileNoLongerOursIsNeitherReadNorNamedNorDeleted) {
+  platform.files = {{"src.txt", "keep me"}};
+  platform.editor = [this](const ByteString& path) {
+    platform.files[path] = "planted\n";
+    platform.foreign.insert(path);
+  };
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(platform.files.at("src.txt"), "keep me");
+  EXPECT_EQ(platform.errorBoxes, std::vector<std::string>{"foreign " + std::string(kWork) + "."});
+  EXPECT_EQ(platform.files.at(kWork), "planted\n");
+}
+
 TEST_F(CycleTest, AMissingSourceFailsBeforeAnythingIsLeftBehind) {
   platform.files.clear();
   EXPECT_EQ(Run(), 1);
@@ -366,8 +398,33 @@ TEST(ErrorBoxTextTest, AppliesTheFullStopRule) {
       {"/", "/."},
       {"1", "1."},
       {texts::kFileNotFound, texts::kFileNotFound + std::string(".")},
+      // The I/O errors by code, as the boxes show them.
+      {InOutErrorMessage(2), "\u30D5\u30A1\u30A4\u30EB\u304C\u898B\u3064\u304B\u308A\u307E\u305B\u3093."},
+      {InOutErrorMessage(3), "\u4E0D\u6B63\u306A\u30D5\u30A1\u30A4\u30EB\u540D\u3067\u3059."},
+      {InOutErrorMessage(4),
+       "\u30AA\u30FC\u30D7\u30F3\u3057\u305F\u30D5\u30A1\u30A4\u30EB\u304C\u591A\u3059\u304E"
+       "\u307E\u3059."},
+      {InOutErrorMessage(5),
+       "\u30D5\u30A1\u30A4\u30EB\u3078\u306E\u30A2\u30AF\u30BB\u30B9\u304C\u62D2\u5426\u3055"
+       "\u308C\u307E\u3057\u305F."},
+      {InOutErrorMessage(100),
+       "\u30D5\u30A1\u30A4\u30EB\u306E\u672B\u5C3E\u4EE5\u964D\u3092\u8AAD\u307F\u8FBC\u307F"
+       "\u307E\u3057\u305F."},
+      {InOutErrorMessage(101), "\u30C7\u30A3\u30B9\u30AF\u304C\u3044\u3063\u3071\u3044\u3067\u3059."},
+      {InOutErrorMessage(106),
+       "\u5165\u529B\u5024\u304C\u6570\u5024\u3067\u306F\u3042\u308A\u307E\u305B\u3093."},
+      {InOutErrorMessage(105), "I/O \u30A8\u30E9\u30FC (105)"},
+      {InOutErrorMessage(233),
+       "\u30D1\u30A4\u30D7\u306E\u4ED6\u7AEF\u306B\u30D7\u30ED\u30BB\u30B9\u304C\u3042\u308A"
+       "\u307E\u305B\u3093."},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(c.message, ""), c.text);
+}
+
+TEST(ErrorBoxTextTest, NamesTheOldContentBeforeTheEdit) {
+  EXPECT_EQ(ErrorBoxText(InOutErrorMessage(101), "/tmp/work.txt", "/tmp/old.txt"),
+            InOutErrorMessage(101) + ".\n" + texts::kOriginalCopyPrefix + "/tmp/old.txt\n" +
+                texts::kRecoveryPrefix + "/tmp/work.txt");
 }
 
 }  // namespace

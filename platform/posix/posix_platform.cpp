@@ -97,8 +97,12 @@ std::unique_ptr<FileHandle> PosixPlatform::OpenRead(const ByteString& path) {
   return OpenForReading(path);
 }
 
+std::unique_ptr<FileHandle> PosixPlatform::OpenWorkFile(const ByteString& path) {
+  return OpenOwnFile(path);
+}
+
 std::unique_ptr<FileHandle> PosixPlatform::Create(const ByteString& path, bool privateFile) {
-  return CreateForWriting(path, privateFile);
+  return CreateForWriting(path, privateFile, TempDirectory());
 }
 
 bool PosixPlatform::CreateExclusive(const ByteString& path) { return CreateExclusively(path); }

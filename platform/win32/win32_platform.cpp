@@ -138,8 +138,12 @@ std::unique_ptr<FileHandle> Win32Platform::OpenRead(const ByteString& path) {
   return OpenForReading(path);
 }
 
+std::unique_ptr<FileHandle> Win32Platform::OpenWorkFile(const ByteString& path) {
+  return OpenOwnFile(path);
+}
+
 std::unique_ptr<FileHandle> Win32Platform::Create(const ByteString& path, bool privateFile) {
-  return CreateForWriting(path, privateFile);
+  return CreateForWriting(path, privateFile, TempDirectory());
 }
 
 bool Win32Platform::CreateExclusive(const ByteString& path) { return CreateNew(path); }

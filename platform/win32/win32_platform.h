@@ -24,6 +24,7 @@ class Win32Platform : public Platform {
   LocalTime Now() override;
 
   std::unique_ptr<FileHandle> OpenRead(const ByteString& path) override;
+  std::unique_ptr<FileHandle> OpenWorkFile(const ByteString& path) override;
   std::unique_ptr<FileHandle> Create(const ByteString& path, bool privateFile) override;
   bool CreateExclusive(const ByteString& path) override;
   void CheckWritable(const ByteString& path) override;

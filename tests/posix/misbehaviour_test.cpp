@@ -143,6 +143,15 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
       {"source removed during the edit", "rm \"$SRC\"; printf 'edit\\n' > \"$1\"", std::nullopt},
       {"source changed during the edit",
        "sleep 0.01; printf 'theirs\\r\\n' > \"$SRC\"; printf 'edit\\n' > \"$1\"", std::nullopt},
+      // Same size, modification time put back: only the status-change
+      // time tells.
+      {"source changed during the edit, its time put back",
+       "cp -p \"$SRC\" \"$DIR/stamp\"; sleep 0.01; printf 'FIRST &#x3042;\\r\\nsecond\\r\\n' > \"$SRC\";"
+       " touch -r \"$DIR/stamp\" \"$SRC\"; printf 'edit\\n' > \"$1\"",
+       std::nullopt},
+      // Someone else's file in its place is not read, kept or deleted.
+      {"work file replaced by a link to another file",
+       "echo planted > \"$DIR/planted\"; rm \"$1\"; ln -s \"$DIR/planted\" \"$1\"", std::nullopt},
   };
 
   std::ostringstream table;
@@ -196,7 +205,7 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
       EXPECT_EQ(Count(result.standardError, std::string(texts::kTitle) + ": "), 1u)
           << result.standardError;
       EXPECT_TRUE(unchanged || !runner.Exists("src.txt") ||
-                  std::string(c.name) == "source changed during the edit")
+                  std::string(c.name).rfind("source changed during the edit", 0) == 0)
           << after;
       const std::size_t named = result.standardError.find(texts::kRecoveryPrefix);
       if (named != std::string::npos) {
@@ -211,9 +220,14 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
         EXPECT_NE(named, std::string::npos) << result.standardError;
       }
       // Nothing is left behind unnamed: a work file the editor left as
-      // it was, or never had, goes.
+      // it was, or never had, goes. A link planted in its place is not
+      // the program's to delete.
       if (named == std::string::npos) {
-        EXPECT_TRUE(runner.TempFiles().empty());
+        for (const std::string& left : runner.TempFiles()) {
+          struct stat st {};
+          lstat((runner.TempDir() + "/" + left).c_str(), &st);
+          EXPECT_TRUE(S_ISLNK(st.st_mode)) << left;
+        }
       }
     }
     if (c.answer) {

@@ -99,6 +99,15 @@ std::string ProgramRunner::MakeEditor(const std::string& body) const {
 }
 
 RunResult ProgramRunner::RunAsOrdinaryUser(const std::vector<std::string>& arguments) const {
+  if (geteuid() == 0) {
+    // The scratch directory is reachable: the tests that run as nobody
+    // open it to them.
+    std::ifstream program(REFKANJI_PROGRAM, std::ios::binary);
+    std::ofstream copy(Path("refkanji"), std::ios::binary);
+    copy << program.rdbuf();
+    copy.close();
+    chmod(Path("refkanji").c_str(), 0755);
+  }
   return RunProcess(arguments, {}, "", true);
 }
 
@@ -137,7 +146,8 @@ RunResult ProgramRunner::RunProcess(const std::vector<std::string>& arguments,
   std::vector<char*> envp;
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argStrings = {REFKANJI_PROGRAM};
+  std::vector<std::string> argStrings = {ordinary && geteuid() == 0 ? Path("refkanji")
+                                                                    : REFKANJI_PROGRAM};
   argStrings.insert(argStrings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& s : argStrings) argv.push_back(s.data());
@@ -180,6 +190,7 @@ RunResult ProgramRunner::RunProcess(const std::vector<std::string>& arguments,
       limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    for (int fd : closedStreams) close(fd);
     if (ordinary) BecomeOrdinaryUser();
     execve(argv[0], argv.data(), envp.data());
     _exit(126);

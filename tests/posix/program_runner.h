@@ -63,7 +63,9 @@ class ProgramRunner {
   RunResult Run(const std::vector<std::string>& arguments,
                 const std::map<std::string, std::string>& extraEnvironment = {},
                 const std::string& standardInput = "") const;
-  // The same, as the user "nobody" when this process is root.
+  // The same, as the user "nobody" when this process is root. The program
+  // runs from a copy in the scratch directory, as nobody may not reach the
+  // build (a checkout under /root or in a private folder).
   RunResult RunAsOrdinaryUser(const std::vector<std::string>& arguments) const;
   // The same with a pseudo-terminal as the controlling terminal (the
   // standard streams stay files, as in Run; `terminalStreams` makes them
@@ -76,6 +78,9 @@ class ProgramRunner {
   // The soft limit on the size of files the program writes (bytes); 0:
   // none set. The hard limit stays, so an editor can lift it.
   long fileSizeLimit = 0;
+
+  // Standard streams (0, 1, 2) the program starts without.
+  std::vector<int> closedStreams;
 
  private:
   RunResult RunProcess(const std::vector<std::string>& arguments,

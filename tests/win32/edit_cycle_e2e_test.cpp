@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <iostream>
+#include <optional>
 #include <regex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -180,12 +184,62 @@ TEST_F(EndToEnd, NamesTheWorkFileAndStartsTheEditorOnIt) {
   EXPECT_EQ(ReadBytes(source), "a\r\n");
 }
 
-TEST_F(EndToEnd, ReadsTheSettingsWhateverTheCaseOfTheirNames) {
-  const std::string source = folder / "a.txt";
-  WriteBytes(source, "a");
-  Settings("[EDITOR]\r\nprogram=" + EditorDoing("--put 620D0A") + "\r\n");
-  ExpectCleanEnd(Run(Quoted(source)));
-  EXPECT_EQ(ReadBytes(source), "b\r\n");
+// Closes the first Notepad window that appears, once it has been open a
+// few seconds (an editor that ends at once is another matter), as a user
+// would who changed nothing.
+class NotepadCloser {
+ public:
+  NotepadCloser()
+      : thread_([this] {
+          for (int i = 0; i < 1200 && !stop_; ++i) {
+            if (const HWND window = FindWindowA("Notepad", nullptr)) {
+              seen_ = true;
+              Sleep(4000);
+              PostMessageA(window, WM_CLOSE, 0, 0);
+              return;
+            }
+            Sleep(100);
+          }
+        }) {}
+  ~NotepadCloser() {
+    stop_ = true;
+    thread_.join();
+  }
+  bool Seen() const { return seen_; }
+
+ private:
+  std::atomic<bool> stop_{false}, seen_{false};
+  std::thread thread_;
+};
+
+TEST_F(EndToEnd, ReadsTheSettingsOrStartsNotepad) {
+  struct {
+    const char* name;
+    bool settingsFile;
+    std::string settings;  // the file's content
+    std::string back;      // the source file afterwards
+  } const cases[] = {
+      {"names in any case", true, "[EDITOR]\r\nprogram=" + EditorDoing("--put 620D0A") + "\r\n",
+       "b\r\n"},
+      // No settings file: notepad.exe, here Wine's own.
+      {"no settings file", false, "", "a\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.settingsFile && !HaveDisplay()) {
+      std::cout << "skipped \"" << c.name << "\": Notepad needs a display\n";
+      continue;
+    }
+    const std::string source = folder / "a.txt";
+    WriteBytes(source, "a");
+    DeleteFileA(settings_.c_str());
+    if (c.settingsFile) Settings(c.settings);
+    std::optional<NotepadCloser> closer;
+    if (!c.settingsFile) closer.emplace();
+    ExpectCleanEnd(Run(Quoted(source)));
+    if (closer) EXPECT_TRUE(closer->Seen()) << "no Notepad window appeared";
+    EXPECT_EQ(ReadBytes(source), c.back);
+  }
 }
 
 TEST_F(EndToEnd, KeepsItsMainFormHiddenWhileTheEditorRuns) {
@@ -267,6 +321,18 @@ TEST_F(EndToEnd, MissingSourceIsReportedBeforeAnythingIsMade) {
   UseEditor();
   const RunResult result = Run(Quoted(folder / "missing.txt"));
   ExpectBox(result, kFileNotFoundBox, /*icon=*/true);
+  EXPECT_EQ(result.exitCode, 1u);
+  EXPECT_FALSE(Exists(copy())) << "the editor ran";
+  EXPECT_EQ(ListNames(temp, ""), "");
+}
+
+TEST_F(EndToEnd, FilterModeWithoutAStandardOutputFailsBeforeTheEditor) {
+  WriteBytes(folder / "stdin.bin", "text\r\n");
+  UseEditor();
+  RunOptions options;
+  options.standardInput = folder / "stdin.bin";  // and no standard output
+  const RunResult result = Run("", options);
+  ExpectBox(result, "I/O \xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC (105)", /*icon=*/true);
   EXPECT_EQ(result.exitCode, 1u);
   EXPECT_FALSE(Exists(copy())) << "the editor ran";
   EXPECT_EQ(ListNames(temp, ""), "");
