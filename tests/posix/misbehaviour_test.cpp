@@ -129,10 +129,14 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
          chmod(r.Path("config/refkanji.ini").c_str(), 0644);
        },
        true},
-      {"source's folder is read-only: refused before editing", "printf 'edit\\n' > \"$1\"",
-       std::nullopt,
+      {"source's folder is read-only: written in place", "printf 'edit\\n' > \"$1\"",
+       "edit\r\n",
        [](ProgramRunner& r) {
-         for (const char* stream : {"stdin", "stdout", "stderr"}) r.WriteFile(stream, "");
+         // What the run and the editor write there must exist beforehand.
+         for (const char* name : {"stdin", "stdout", "stderr", "path", "edit", "editor.sh"}) {
+           r.WriteFile(name, "");
+           chmod(r.Path(name).c_str(), 0666);
+         }
          chmod(r.Dir().c_str(), 0555);
          chmod(r.TempDir().c_str(), 0777);
          chmod(r.Path("src.txt").c_str(), 0666);
