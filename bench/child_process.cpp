@@ -79,6 +79,9 @@ ChildRun RunChild(const ChildSpec& spec) {
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (pid == 0) {
+    // No controlling terminal: the benchmark's editors end at once with
+    // the file as it was, which on a terminal would make refkanji ask.
+    ::setsid();
     ::dup2(in, STDIN_FILENO);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
