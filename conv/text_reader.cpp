@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "conv/file_subject.h"
+#include "conv/texts.h"
+
 namespace refkanji {
 
 namespace {
@@ -11,7 +14,12 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
 TextReader::TextReader(Platform& platform, const ByteString& path, bool utf8)
-    : file_(platform.OpenRead(path)), utf8_(utf8), buffer_(kInitialBuffer) {}
+    : platform_(platform),
+      path_(path),
+      file_(NamingFile(platform, path, texts::kStandardInput,
+                       [&] { return platform.OpenRead(path); })),
+      utf8_(utf8),
+      buffer_(kInitialBuffer) {}
 
 bool TextReader::Refill() {
   if (atEnd_) return false;
@@ -23,7 +31,9 @@ bool TextReader::Refill() {
     pos_ = 0;
   }
   if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-  const std::size_t got = file_->Read(buffer_.data() + end_, buffer_.size() - end_);
+  const std::size_t got = NamingFile(platform_, path_, texts::kStandardInput, [&] {
+    return file_->Read(buffer_.data() + end_, buffer_.size() - end_);
+  });
   if (got == 0) atEnd_ = true;
   end_ += got;
   return got != 0;
@@ -81,6 +91,8 @@ bool TextReader::ReadLine(std::string_view& line) {
   }
 }
 
-void TextReader::Close() { file_->Close(); }
+void TextReader::Close() {
+  NamingFile(platform_, path_, texts::kStandardInput, [&] { file_->Close(); });
+}
 
 }  // namespace refkanji

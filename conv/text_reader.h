@@ -36,6 +36,8 @@ class TextReader {
 
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+  Platform& platform_;
+  ByteString path_;  // for the failures' messages
   std::unique_ptr<FileHandle> file_;
   bool utf8_;
   std::vector<char> buffer_;

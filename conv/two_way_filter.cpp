@@ -72,8 +72,11 @@ void TTwoWayFilter::ToWorkFile() {
 
 void TTwoWayFilter::EditorNotStarted(unsigned long error) {
   const std::string message = texts::kCannotRunPrefix + std::to_string(error) + ")";
-  platform_.ShowMessage(message);
-  throw EEditorNotStarted(message);
+  const std::string editor = platform_.DisplayPath(FEditor);
+  platform_.ShowMessageAbout(editor, message);
+  EEditorNotStarted failure(message);
+  failure.SetSubject(editor);
+  throw failure;
 }
 
 void TTwoWayFilter::RunEditor() {

@@ -20,7 +20,7 @@ namespace {
 constexpr unsigned long kNoStandardInput = 104;
 constexpr unsigned long kNoStandardOutput = 105;
 
-[[noreturn]] void Fail() { throw EInOutError(WindowsErrorNumber(errno)); }
+[[noreturn]] void Fail() { throw ErrnoError(errno); }
 
 class FdFile : public FileHandle {
  public:

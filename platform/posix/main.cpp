@@ -1,10 +1,13 @@
 // The program entry on POSIX: no window, so the main form's work runs
 // directly.
 #include "conv/safe_chars.h"
+#include "platform/posix/command_options.h"
 #include "platform/posix/posix_platform.h"
 #include "shell/main_form.h"
 
 int main(int argc, char** argv) {
+  if (const auto exitCode = refkanji::posix::HandleCommandLineAdditions(argc, argv))
+    return *exitCode;
   refkanji::InitializeConv();
   refkanji::posix::PosixPlatform platform(argc, argv);
   return refkanji::CreateMainForm(platform);
