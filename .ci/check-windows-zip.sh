@@ -6,7 +6,7 @@
 #
 #   bash .ci/check-windows-zip.sh BUILD_DIR OUTPUT_DIR
 set -euo pipefail
-build=$1 output=$2
+build=$1 output=$(realpath -m "$2")
 mkdir -p "$output"
 (cd "$build" && cpack -G ZIP -B "$output" >/dev/null)
 zip=$(ls "$output"/refkanji-*-win*.zip)
