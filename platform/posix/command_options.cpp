@@ -37,7 +37,7 @@ constexpr char kHelp[] =
     "output, both UTF-8; standard input must not be a terminal.\n"
     "\n"
     "Settings:\n"
-    "  The editor is the [Editor] key Program= in $XDG_CONFIG_HOME/refkanji.ini\n"
+    "  The editor is Program= in section [Editor] of $XDG_CONFIG_HOME/refkanji.ini\n"
     "  (~/.config/refkanji.ini); when it is missing or empty, $VISUAL, then\n"
     "  $EDITOR, then vi. A command with arguments runs through /bin/sh, the\n"
     "  work file's path added as an argument. The work file goes in $TMPDIR\n"
