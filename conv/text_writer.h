@@ -30,6 +30,8 @@ class TextWriter {
  private:
   void Flush();
 
+  Platform& platform_;
+  ByteString path_;  // for the failures' messages
   std::unique_ptr<FileHandle> file_;
   // A plain buffer rather than a string: making room costs no zero fill.
   std::unique_ptr<char[]> buffer_;

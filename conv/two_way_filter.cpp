@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "conv/errors.h"
+#include "conv/file_subject.h"
 #include "conv/reference_codec.h"
 #include "conv/text_reader.h"
 #include "conv/text_writer.h"
@@ -100,8 +101,11 @@ void TTwoWayFilter::ToWorkFile() {
 
 void TTwoWayFilter::EditorNotStarted(unsigned long error) {
   const std::string message = texts::kCannotRunPrefix + std::to_string(error) + ")";
-  platform_.ShowMessage(message);
-  throw EEditorNotStarted(message);
+  const std::string editor = platform_.DisplayPath(FEditor);
+  platform_.ShowMessageAbout(editor, message);
+  EEditorNotStarted failure(message);
+  failure.SetSubject(editor);
+  throw failure;
 }
 
 bool TTwoWayFilter::WorkFileChanged() {
@@ -113,7 +117,9 @@ bool TTwoWayFilter::RunEditor() {
   if (commandLine.size() >= kCommandLineLimit) throw ERangeError();
   // Refused now rather than after the user's effort; the write-back
   // checks again.
-  if (!FSourceFile.empty()) platform_.CheckWritable(FSourceFile);
+  if (!FSourceFile.empty())
+    NamingFile(platform_, FSourceFile, texts::kStandardOutput,
+               [&] { platform_.CheckWritable(FSourceFile); });
   unsigned long error = 0;
   auto process = platform_.StartProcess(commandLine, FEditor, FWorkFile,
                                         /*streamsCarryText=*/FSourceFile.empty(), error);
@@ -176,7 +182,8 @@ bool TTwoWayFilter::AcceptEditorEnd(const ProcessEnd& end) {
 }
 
 void TTwoWayFilter::CheckWorkFile() {
-  TextReader work(platform_.OpenWorkFile(FWorkFile), /*utf8=*/true);
+  TextReader work(platform_, FWorkFile, /*utf8=*/true,
+                  [&] { return platform_.OpenWorkFile(FWorkFile); });
   std::string_view bytes;
   while (work.ReadLine(bytes))
     if (!IsUtf8Form(bytes)) BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
@@ -202,7 +209,8 @@ void TTwoWayFilter::WriteAnsi(std::u16string_view line, TextWriter& out) {
 
 void TTwoWayFilter::FromWorkFile() {
   CheckWorkFile();
-  TextReader work(platform_.OpenWorkFile(FWorkFile), /*utf8=*/true);
+  TextReader work(platform_, FWorkFile, /*utf8=*/true,
+                  [&] { return platform_.OpenWorkFile(FWorkFile); });
   if (!FSourceFile.empty() && platform_.Identify(FSourceFile) != sourceIdentity_)
     throw Exception(texts::kSourceChanged);
   TextWriter source(platform_, FSourceFile, /*privateFile=*/false);

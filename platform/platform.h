@@ -188,6 +188,15 @@ class Platform {
   virtual Answer AskToContinue(const std::string& question) = 0;
   // A path as UTF-8, for a message.
   virtual std::string DisplayPath(const ByteString& path) = 0;
+  // The same two for a failure about one thing (a file, the editor
+  // command), `subject` as DisplayPath gives it. A system whose texts are
+  // fixed shows the text alone.
+  virtual void ShowErrorBoxAbout(const std::string& /*subject*/, const std::string& text) {
+    ShowErrorBox(text);
+  }
+  virtual void ShowMessageAbout(const std::string& /*subject*/, const std::string& text) {
+    ShowMessage(text);
+  }
 };
 
 }  // namespace refkanji

@@ -28,7 +28,7 @@ constexpr unsigned long kNoStandardOutput = 105;
 // Windows' number for "no process is on the other end of the pipe".
 constexpr unsigned long kPipeNotConnected = 233;
 
-[[noreturn]] void Fail() { throw EInOutError(WindowsErrorNumber(errno)); }
+[[noreturn]] void Fail() { throw ErrnoError(errno); }
 
 // Closes a descriptor on every path out of a scope unless released.
 class ScopedFd {
@@ -362,8 +362,11 @@ std::unique_ptr<FileHandle> OpenForReading(const ByteString& path) {
       throw EInOutError(kNoStandardInput);
     // Filtering writes to the standard output: without one, fail now,
     // before the editor starts.
-    if (StandardStreamClosedAtStart(STDOUT_FILENO) || ::fcntl(STDOUT_FILENO, F_GETFD) == -1)
-      throw EInOutError(kNoStandardOutput);
+    if (StandardStreamClosedAtStart(STDOUT_FILENO) || ::fcntl(STDOUT_FILENO, F_GETFD) == -1) {
+      EInOutError failure(kNoStandardOutput);
+      failure.SetSubject(texts::kStandardOutput);
+      throw failure;
+    }
     return std::make_unique<FdFile>(STDIN_FILENO, false, false);
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -372,8 +375,9 @@ std::unique_ptr<FileHandle> OpenForReading(const ByteString& path) {
   struct stat st;
   if (::fstat(fd, &st) != 0) Fail();
   // Only what can be written back as the same file can be edited.
+  if (S_ISDIR(st.st_mode)) throw ErrnoError(EISDIR);
   if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))
-    throw EUnsupportedFile(path + texts::kUnsupportedFileSuffix);
+    throw EUnsupportedFile(texts::kUnsupportedFile);
   return std::make_unique<FdFile>(file.release(), true, false);
 }
 
@@ -381,7 +385,8 @@ std::unique_ptr<FileHandle> OpenOwnFile(const ByteString& path) {
   // Not through a link, and without waiting on a FIFO someone put there.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   const auto foreign = [&] {
-    return EForeignWorkFile(texts::kForeignWorkFilePrefix + path + texts::kForeignWorkFileSuffix);
+    // The message's subject names the file.
+    return EForeignWorkFile(texts::kForeignWorkFile);
   };
   if (fd < 0) {
     if (errno == ELOOP) throw foreign();

@@ -44,7 +44,9 @@ class PosixPlatform : public Platform {
   void ShowErrorBox(const std::string& text) override;
   void ShowMessage(const std::string& text) override;
   Answer AskToContinue(const std::string& question) override;
-  std::string DisplayPath(const ByteString& path) override { return path; }
+  std::string DisplayPath(const ByteString& path) override;
+  void ShowErrorBoxAbout(const std::string& subject, const std::string& text) override;
+  void ShowMessageAbout(const std::string& subject, const std::string& text) override;
 
  private:
   std::vector<ByteString> arguments_;
