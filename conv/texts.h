@@ -189,12 +189,11 @@ inline constexpr char kHandOffTerminalHint[] =
     "\n\u7D9A\u3051\u308B\u306B\u306F Enter \u30AD\u30FC\u3001"
     "\u53D6\u308A\u6D88\u3059\u306B\u306F c \u3068 Enter \u30AD"
     "\u30FC\u3092\u62BC\u3057\u3066\u304F\u3060\u3055\u3044: ";
-// エディタ「<editor>」で <file> を開いています。閉じるのを待っています...
-inline constexpr char kWaitingOpen[] =
-    "\u300D\u3067 ";
+// <editor> で <file> を編集中です。閉じるまで待っています...
+// (short, to fit one line of a terminal, where it is erased again)
+inline constexpr char kWaitingOpen[] = " \u3067 ";
 inline constexpr char kWaitingSuffix[] =
-    " \u3092\u958B\u3044\u3066\u3044\u307E\u3059\u3002\u9589"
-    "\u3058\u308B\u306E\u3092\u5F85\u3063\u3066\u3044\u307E\u3059"
-    "...";
+    " \u3092\u7DE8\u96C6\u4E2D\u3067\u3059\u3002\u9589"
+    "\u3058\u308B\u307E\u3067\u5F85\u3063\u3066\u3044\u307E\u3059...";
 
 }  // namespace refkanji::texts

@@ -229,9 +229,17 @@ TEST_F(CycleTest, EmptyPathMeansTheStandardStreams) {
 constexpr unsigned long long kLong = 60000;  // milliseconds: no hand-off
 constexpr unsigned long long kQuick = 10;
 
+// How the editor ends: exit status or signal, and after how long.
+struct EditorEnd {
+  bool bySignal;
+  unsigned long code;
+  const char* signalName;
+  unsigned long long runMilliseconds;
+};
+
 struct OutcomeCase {
   const char* name;
-  ProcessEnd end;
+  EditorEnd end;
   bool edits;            // the editor saves "y" over the work file
   Answer answer;         // to the guard's question, if it comes
   bool asked;
@@ -248,7 +256,7 @@ TEST_P(EditorOutcome, DecidesWhetherTheWorkFileGoesBack) {
   const OutcomeCase& c = GetParam();
   platform.files = {{"src.txt", "x"}};
   platform.profile["editor/program"] = "ed";
-  platform.editorEnd = c.end;
+  platform.editorEnd = {c.end.bySignal, c.end.code, c.end.signalName, c.end.runMilliseconds};
   platform.answer = c.answer;
   if (c.edits) platform.editor = [this](const ByteString& path) { platform.files[path] = "y\n"; };
   EXPECT_EQ(Run(), c.exitCode);

@@ -12,6 +12,7 @@
 
 #include "platform/posix/errno_map.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/terminal_modes.h"
 #include "platform/posix/waiting_notice.h"
 
 namespace refkanji::posix {
@@ -32,10 +33,12 @@ unsigned long long MonotonicMilliseconds() {
 class EditorProcess : public ProcessHandle {
  public:
   EditorProcess(pid_t pid, bool viaShell, std::unique_ptr<EditorSignals> signals,
-                std::unique_ptr<WaitingNotice> notice, unsigned long long started)
+                std::unique_ptr<TerminalModes> modes, std::unique_ptr<WaitingNotice> notice,
+                unsigned long long started)
       : pid_(pid),
         viaShell_(viaShell),
         signals_(std::move(signals)),
+        modes_(std::move(modes)),
         notice_(std::move(notice)),
         started_(started) {}
   ~EditorProcess() override {
@@ -60,6 +63,7 @@ class EditorProcess : public ProcessHandle {
       // last save counts, if it makes one at once.
       if (const int signal = StopSignal(); signal != 0 && pid_ > 0) ::kill(pid_, signal);
       abandoned_ = !ReapedWithin(kStopGraceMilliseconds);
+      if (!abandoned_) modes_->Restore();
       notice_.reset();
       throw;
     }
@@ -67,6 +71,7 @@ class EditorProcess : public ProcessHandle {
     notice_.reset();
     end_.runMilliseconds = MonotonicMilliseconds() - started_;
     if (WIFSIGNALED(status)) {
+      modes_->Restore();  // a killed editor could not
       end_.bySignal = true;
       end_.code = static_cast<unsigned long>(WTERMSIG(status));
       end_.signalName = SignalName(WTERMSIG(status));
@@ -96,6 +101,7 @@ class EditorProcess : public ProcessHandle {
   bool viaShell_;
   bool abandoned_ = false;
   std::unique_ptr<EditorSignals> signals_;  // kept while the user may be asked
+  std::unique_ptr<TerminalModes> modes_;
   std::unique_ptr<WaitingNotice> notice_;
   unsigned long long started_;
   ProcessEnd end_;
@@ -132,6 +138,7 @@ std::unique_ptr<ProcessHandle> StartEditor(const ByteString& editor,
 
   // Set before the fork, so that no signal finds the program unready.
   auto signals = std::make_unique<EditorSignals>();
+  auto modes = std::make_unique<TerminalModes>();
   auto notice = std::make_unique<WaitingNotice>(editor, workFile);
   const unsigned long long started = MonotonicMilliseconds();
 
@@ -177,8 +184,8 @@ std::unique_ptr<ProcessHandle> StartEditor(const ByteString& editor,
     error = WindowsErrorNumber(childErrno);
     return nullptr;
   }
-  return std::make_unique<EditorProcess>(pid, viaShell, std::move(signals), std::move(notice),
-                                         started);
+  return std::make_unique<EditorProcess>(pid, viaShell, std::move(signals), std::move(modes),
+                                         std::move(notice), started);
 }
 
 }  // namespace refkanji::posix

@@ -35,8 +35,7 @@ bool DumbTerminal() {
 
 WaitingNotice::WaitingNotice(const ByteString& editor, const ByteString& workFile) {
   if (!::isatty(STDERR_FILENO)) return;
-  const std::string line = std::string(texts::kTitle) + ": " + texts::kEditorPrefix + editor +
-                           texts::kWaitingOpen + workFile + texts::kWaitingSuffix;
+  const std::string line = editor + texts::kWaitingOpen + workFile + texts::kWaitingSuffix;
   erasable_ = !DumbTerminal();
   winsize size{};
   const bool wraps = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&

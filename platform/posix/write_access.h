@@ -7,8 +7,7 @@
 namespace refkanji::posix {
 
 // Throws the access-denied error the write-back would meet: the file is
-// not writable, or it would be replaced as a whole (one name only) and
-// its folder is not writable. Anything else is left for the write-back.
+// not writable. Anything else is left for the write-back.
 void CheckWriteBack(const ByteString& path);
 
 }  // namespace refkanji::posix

@@ -69,9 +69,9 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
       {.name = "exits at once, file untouched, on a terminal: Continue",
        .editor = "exit 0", .complete = untouched, .answer = "\n"},
       {.name = "exits at once, file untouched, on a terminal: Cancel",
-       .editor = "exit 0", .answer = "c\n", .cancelled = true},
+       .editor = "exit 0", .complete = std::nullopt, .answer = "c\n", .cancelled = true},
       {.name = "exits at once, file untouched, on a terminal: ^C",
-       .editor = "exit 0", .answer = "\x03"},
+       .editor = "exit 0", .complete = std::nullopt, .answer = "\x03"},
       {"exits 1 at once, file untouched", "exit 1", std::nullopt},
       {"exits 1 after saving", saving("edit\\n") + "exit 1", std::nullopt},
       {"is killed by a signal after a partial save", saving("par") + "kill -SEGV $$",
@@ -86,7 +86,8 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
        .editor = handOff + "exit 1", .complete = "later\r\n", .answer = "\n",
        .afterLaterSave = true},
       {.name = "hands off, on a terminal: Cancel after the later save",
-       .editor = handOff + "exit 0", .answer = "c\n", .afterLaterSave = true,
+       .editor = handOff + "exit 0", .complete = std::nullopt, .answer = "c\n",
+       .afterLaterSave = true,
        .cancelled = true},
       {"program gets SIGTERM while the editor waits, after a save",
        saving("edit\\n") + "kill -TERM $PPID; sleep 5 & wait $!", std::nullopt},
@@ -128,9 +129,14 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
          chmod(r.Path("config/refkanji.ini").c_str(), 0644);
        },
        true},
-      {"source's folder is read-only: refused before editing", "printf 'edit\\n' > \"$1\"",
-       std::nullopt,
+      {"source's folder is read-only: written in place", "printf 'edit\\n' > \"$1\"",
+       "edit\r\n",
        [](ProgramRunner& r) {
+         // What the run and the editor write there must exist beforehand.
+         for (const char* name : {"stdin", "stdout", "stderr", "path", "edit", "editor.sh"}) {
+           r.WriteFile(name, "");
+           chmod(r.Path(name).c_str(), 0666);
+         }
          chmod(r.Dir().c_str(), 0555);
          chmod(r.TempDir().c_str(), 0777);
          chmod(r.Path("src.txt").c_str(), 0666);
@@ -153,8 +159,13 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
   };
 
   std::ostringstream table;
+  const bool terminals = ProgramRunner::PseudoTerminalsWork();
   for (const Misbehaviour& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.answer && !terminals) {
+      table << "  " << c.name << ": skipped, no pseudo-terminal here\n";
+      continue;
+    }
     ProgramRunner runner;
     runner.WriteFile("src.txt", kOriginal);
     if (c.prepare) c.prepare(runner);

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,14 @@ int AsOrdinaryUser(const std::function<int()>& body) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool ProgramRunner::PseudoTerminalsWork() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return false;
+  const bool usable = grantpt(master) == 0 && unlockpt(master) == 0 && ptsname(master);
+  close(master);
+  return usable;
 }
 
 ProgramRunner::ProgramRunner() {
@@ -225,6 +234,11 @@ RunResult ProgramRunner::RunProcess(const std::vector<std::string>& arguments,
       if (got <= 0) break;
       result.terminal.append(buffer, static_cast<std::size_t>(got));
     }
+    const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+    termios modes{};
+    result.terminalCooked = slave >= 0 && tcgetattr(slave, &modes) == 0 &&
+                            (modes.c_lflag & ECHO) && (modes.c_lflag & ICANON);
+    if (slave >= 0) close(slave);
     close(master);
   } else {
     waitpid(pid, &status, 0);

@@ -17,6 +17,7 @@ struct RunResult {
   std::string standardOutput;
   std::string standardError;
   std::string terminal;  // what the program and its editor wrote to the terminal
+  bool terminalCooked = false;  // the terminal echoes and edits lines at the end
 };
 
 // A user at a terminal: each step waits until the terminal has shown
@@ -34,6 +35,9 @@ int AsOrdinaryUser(const std::function<int()>& body);
 
 class ProgramRunner {
  public:
+  // False where no pseudo-terminal can be had (RunOnTerminal's tests skip).
+  static bool PseudoTerminalsWork();
+
   ProgramRunner();
   ~ProgramRunner();
 

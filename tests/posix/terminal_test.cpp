@@ -26,6 +26,7 @@ constexpr char kTerminalEditor[] =
     "printf '%s\\n' \"$line\" >> \"$1\"\n";
 
 TEST(TerminalTest, AFilterGivesItsEditorTheTerminalAndKeepsThePipeForTheText) {
+  if (!ProgramRunner::PseudoTerminalsWork()) GTEST_SKIP() << "no pseudo-terminal here";
   ProgramRunner runner;
   runner.SetEditorCommand(runner.MakeEditor(kTerminalEditor));
   const RunResult result =
@@ -49,6 +50,7 @@ TEST(TerminalTest, AFilterWithoutATerminalGivesItsEditorThePipeAndReportsItsFail
 }
 
 TEST(TerminalTest, SaysWhichFileIsOpenInWhichEditorAndErasesTheLine) {
+  if (!ProgramRunner::PseudoTerminalsWork()) GTEST_SKIP() << "no pseudo-terminal here";
   ProgramRunner runner;
   runner.WriteFile("src.txt", "a");
   const std::string editor = runner.MakeEditor(
@@ -58,8 +60,8 @@ TEST(TerminalTest, SaysWhichFileIsOpenInWhichEditorAndErasesTheLine) {
       runner.RunOnTerminal({"-u", runner.Path("src.txt")}, {}, "", /*terminalStreams=*/true);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(runner.ReadFile("src.txt"), "b\r\n");
-  const std::string line = std::string(texts::kTitle) + ": " + texts::kEditorPrefix + editor +
-                           texts::kWaitingOpen + runner.ReadFile("path") + texts::kWaitingSuffix;
+  const std::string line =
+      editor + texts::kWaitingOpen + runner.ReadFile("path") + texts::kWaitingSuffix;
   const std::size_t shown = result.terminal.find(line);
   ASSERT_NE(shown, std::string::npos) << result.terminal;
   const std::size_t ran = result.terminal.find("editor ran", shown);
@@ -68,6 +70,7 @@ TEST(TerminalTest, SaysWhichFileIsOpenInWhichEditorAndErasesTheLine) {
 }
 
 TEST(TerminalTest, SaysNothingWhenStandardErrorIsNoTerminal) {
+  if (!ProgramRunner::PseudoTerminalsWork()) GTEST_SKIP() << "no pseudo-terminal here";
   ProgramRunner runner;
   runner.WriteFile("src.txt", "a");
   runner.SetEditorCommand(runner.MakeEditor("printf 'b\\n' > \"$1\""));
@@ -75,6 +78,18 @@ TEST(TerminalTest, SaysNothingWhenStandardErrorIsNoTerminal) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.standardError, "");
   EXPECT_EQ(result.terminal.find(texts::kWaitingSuffix), std::string::npos);
+}
+
+TEST(TerminalTest, PutsTheTerminalBackAfterAKilledEditor) {
+  if (!ProgramRunner::PseudoTerminalsWork()) GTEST_SKIP() << "no pseudo-terminal here";
+  ProgramRunner runner;
+  runner.WriteFile("src.txt", "a");
+  runner.SetEditorCommand(
+      runner.MakeEditor("stty -F /dev/tty raw -echo; printf 'b\\n' > \"$1\"; kill -9 $$"));
+  const RunResult result = runner.RunOnTerminal({"-u", runner.Path("src.txt")}, {});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(runner.ReadFile("src.txt"), "a");
+  EXPECT_TRUE(result.terminalCooked);
 }
 
 // In a child process: its exit status, or 128 + the signal that ended it.
