@@ -7,7 +7,9 @@
 #include "conv/text_reader.h"
 #include "conv/text_writer.h"
 #include "conv/texts.h"
+#include "conv/utf8_check.h"
 #include "conv/utf8_form.h"
+#include "conv/utf8_reference_codec.h"
 
 namespace refkanji {
 
@@ -55,7 +57,15 @@ void TTwoWayFilter::ToWorkFile() {
   work.Write("\xEF\xBB\xBF");
   std::string_view bytes;
   std::u16string line;
+  const bool bytePath = !FAnsi && HasUtf8BytePath();
   while (source.ReadLine(bytes)) {
+    if (bytePath) {
+      char* const end = DecodeReferencesUtf8(bytes, work.Reserve(bytes.size()));
+      if (!end) BadText(FSourceFile, source.LineNumber(), texts::kBadUtf8Suffix);
+      work.Commit(end);
+      work.EndLine();
+      continue;
+    }
     const bool ok = FAnsi ? platform_.AnsiToUtf16(bytes, line) : DecodeUtf8(bytes, line);
     if (!ok)
       BadText(FSourceFile, source.LineNumber(),
@@ -107,7 +117,7 @@ void TTwoWayFilter::CheckWorkFile() {
   TextReader work(platform_, FWorkFile, /*utf8=*/true);
   std::string_view bytes;
   while (work.ReadLine(bytes))
-    if (!IsUtf8Form(bytes)) BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
+    if (bool lowSurrogate; !CheckUtf8(bytes, lowSurrogate)) BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
   work.Close();
 }
 
@@ -129,15 +139,28 @@ void TTwoWayFilter::WriteAnsi(std::u16string_view line, TextWriter& out) {
 }
 
 void TTwoWayFilter::FromWorkFile() {
-  CheckWorkFile();
   TextReader work(platform_, FWorkFile, /*utf8=*/true);
   if (!FSourceFile.empty() && platform_.Identify(FSourceFile) != sourceIdentity_)
     throw Exception(texts::kSourceChanged);
   TextWriter source(platform_, FSourceFile, /*privateFile=*/false);
+  // A new file that replaces the source only at the end needs no check
+  // pass of its own: a bad line met while converting just drops it.
+  // Written in place (or to the standard output), every line lands as it
+  // comes, so the whole work file is checked first.
+  if (!source.ReplacesWhole()) CheckWorkFile();
   std::string_view bytes;
   std::u16string line;
+  const bool bytePath = !FAnsi && HasUtf8BytePath();
   while (work.ReadLine(bytes)) {
-    if (!DecodeUtf8(bytes, line))  // changed since the check
+    if (bytePath) {
+      char* const end =
+          EncodeReferencesUtf8(bytes, source.Reserve(kMaxEncodedBytesPerByte * bytes.size()));
+      if (!end) BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
+      source.Commit(end);
+      source.EndLine();
+      continue;
+    }
+    if (!DecodeUtf8(bytes, line))
       BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
     RemoveLeadingByteOrderMark(line);
     line = Encode(std::move(line));

@@ -35,6 +35,8 @@ class MemoryReader : public FileHandle {
 
 // Writes in place (the work file), or, for the user's file, into a
 // staging copy that replaces the file only when Close succeeds.
+// A user's file written in place loses its old text only at the first
+// write or at Close, as on the real systems.
 class MemoryWriter : public FileHandle {
  public:
   MemoryWriter(FakePlatform& platform, std::string& target, bool inPlace)
@@ -42,17 +44,26 @@ class MemoryWriter : public FileHandle {
   std::size_t Read(char*, std::size_t) override { throw EInOutError(5); }
   void Write(const char* data, std::size_t size) override {
     platform_.Count(Operation::Write);
+    Truncate();
     (inPlace_ ? target_ : staged_).append(data, size);
   }
   void Close() override {
     platform_.Count(Operation::Close);
+    Truncate();
     if (!inPlace_) target_ = staged_;
   }
+  bool ReplacesWhole() const override { return !inPlace_; }
 
  private:
+  void Truncate() {
+    if (inPlace_ && !truncated_) target_.clear();
+    truncated_ = true;
+  }
+
   FakePlatform& platform_;
   std::string& target_;
   bool inPlace_;
+  bool truncated_ = false;
   std::string staged_;
 };
 
@@ -99,9 +110,10 @@ std::unique_ptr<FileHandle> FakePlatform::Create(const ByteString& path, bool pr
   Count(Operation::Create);
   if (readOnly.count(path)) throw EInOutError(5);
   std::string& target = files[path];
+  const bool inPlace = privateFile || writtenInPlace.count(path) != 0;
   if (privateFile) target.clear();
   ++versions_[path];
-  return std::make_unique<MemoryWriter>(*this, target, privateFile);
+  return std::make_unique<MemoryWriter>(*this, target, inPlace);
 }
 
 bool FakePlatform::CreateExclusive(const ByteString& path) {

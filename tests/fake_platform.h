@@ -26,6 +26,8 @@ class FakePlatform : public Platform {
   LocalTime now{2008, 3, 2, 9, 5, 3, 7};
   std::map<ByteString, std::string> files;
   std::set<ByteString> readOnly;  // creating these is refused
+  // Rewritten in place, as the work file is, rather than replaced whole.
+  std::set<ByteString> writtenInPlace;
   // Runs in place of the editor, with the work file's path.
   std::function<void(const ByteString&)> editor = [](const ByteString&) {};
   unsigned long startError = 0;  // nonzero: the start fails so

@@ -64,6 +64,34 @@ class FdFile : public FileHandle {
   bool syncOnClose_;
 };
 
+// Rewrites a file in place. Its old text goes only at the first write (or
+// at Close), so that a caller may still refuse its input after creating.
+class InPlaceFile : public FileHandle {
+ public:
+  explicit InPlaceFile(int fd) : fd_(fd), file_(fd, true, true) {}
+
+  std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
+  void Write(const char* data, std::size_t size) override {
+    Truncate();
+    file_.Write(data, size);
+  }
+  void Close() override {
+    Truncate();
+    file_.Close();
+  }
+
+ private:
+  void Truncate() {
+    if (!pending_) return;
+    pending_ = false;
+    if (::ftruncate(fd_, 0) != 0) Fail();
+  }
+
+  int fd_;
+  FdFile file_;
+  bool pending_ = true;
+};
+
 bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
 mode_t CurrentUmask() {
@@ -128,15 +156,7 @@ std::unique_ptr<FileHandle> ReplaceUserFile(const ByteString& path) {
     const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (probe < 0) Fail();
     // A file with other names must keep them: write it in place.
-    if (existing.st_nlink > 1) {
-      if (::ftruncate(probe, 0) != 0) {
-        const int failure = errno;
-        ::close(probe);
-        errno = failure;
-        Fail();
-      }
-      return std::make_unique<FdFile>(probe, true, true);
-    }
+    if (existing.st_nlink > 1) return std::make_unique<InPlaceFile>(probe);
     ::close(probe);
     mode = existing.st_mode & 07777;
   }

@@ -121,6 +121,34 @@ HANDLE CreateBeside(const std::string& prefix, std::string& name) {
   return INVALID_HANDLE_VALUE;
 }
 
+// Rewrites a file in place. Its old text goes only at the first write (or
+// at Close), so that a caller may still refuse its input after creating.
+class InPlaceFile : public FileHandle {
+ public:
+  explicit InPlaceFile(HANDLE handle) : handle_(handle), file_(handle, true, true) {}
+
+  std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
+  void Write(const char* data, std::size_t size) override {
+    Truncate();
+    file_.Write(data, size);
+  }
+  void Close() override {
+    Truncate();
+    file_.Close();
+  }
+
+ private:
+  void Truncate() {
+    if (!pending_) return;
+    pending_ = false;
+    if (!SetEndOfFile(handle_)) Fail();  // at offset 0: nothing written yet
+  }
+
+  HANDLE handle_;
+  HandleFile file_;
+  bool pending_ = true;
+};
+
 // Writes the user's file as a whole or not at all: the text goes to a new
 // file beside it, which takes the old one's place (keeping its attributes
 // and security) only once it is on the disk. Until then, and for good if
@@ -180,22 +208,14 @@ std::unique_ptr<FileHandle> ReplaceUserFile(const ByteString& path) {
   BY_HANDLE_FILE_INFORMATION info;
   const bool plain = GetFileInformationByHandle(probe, &info) && info.nNumberOfLinks == 1 &&
                      !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-  if (!plain) {
-    // Its other names, or the link, must stay: write it in place.
-    if (!SetEndOfFile(probe)) {
-      const DWORD error = GetLastError();
-      CloseHandle(probe);
-      throw EInOutError(error);
-    }
-    return std::make_unique<HandleFile>(probe, true, true);
-  }
-  CloseHandle(probe);
+  // Its other names, or the link, must stay: write it in place.
+  if (!plain) return std::make_unique<InPlaceFile>(probe);
   const std::string target = FullPath(path);
   std::string replacement;
   const HANDLE file = CreateBeside(FolderPrefix(target), replacement);
   // Where no file can be made beside it, in place is all there is.
-  if (file == INVALID_HANDLE_VALUE)
-    return std::make_unique<HandleFile>(CreateInPlace(path), true, true);
+  if (file == INVALID_HANDLE_VALUE) return std::make_unique<InPlaceFile>(probe);
+  CloseHandle(probe);
   return std::make_unique<ReplacingFile>(file, replacement, target);
 }
 
