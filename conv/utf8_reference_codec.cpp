@@ -1,5 +1,6 @@
 #include "conv/utf8_reference_codec.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -54,6 +55,37 @@ char* PutUnit(std::uint32_t unit, char* lineStart, char* out) {
   return reinterpret_cast<char*>(o);
 }
 
+static_assert(std::endian::native == std::endian::little, "words are read low byte first");
+
+std::uint32_t Load32(const Byte* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// For the four bytes at p (p[0] in the low byte): the code unit when
+// they start with an accepted three-byte sequence other than a low
+// surrogate half, which is the only three-byte form the byte path must
+// look into; otherwise 0 (no three-byte form gives a unit below 800).
+std::uint32_t PlainThreeByteUnit(std::uint32_t w) {
+  if ((w & 0xC0C0F0u) != 0x8080E0u) return 0;  // E0..EF and two continuations
+  const std::uint32_t top = ((w & 0x0Fu) << 6) | ((w >> 8) & 0x3Fu);  // unit >> 6
+  // Below 20: E0 80..9F (overlong); 370..37F: ED B0..BF (low halves).
+  if (top < 0x20 || top - 0x370 < 0x10) return 0;
+  return (top << 6) | ((w >> 16) & 0x3Fu);
+}
+
+// True when the five three-byte sequences at p are all members.
+bool FiveMembers(const Byte* p) {
+  bool all = true;
+  for (int k = 0; k < 15; k += 3) {
+    const std::uint32_t unit =
+        ((p[k] & 0x0Fu) << 12) | ((p[k + 1] & 0x3Fu) << 6) | (p[k + 2] & 0x3Fu);
+    all &= IsSafeChar(static_cast<char16_t>(unit));
+  }
+  return all;
+}
+
 // The code unit of a one- to three-byte sequence of `length` bytes.
 std::uint32_t UnitOf(const Byte* p, int length) {
   if (length == 1) return p[0];
@@ -61,25 +93,49 @@ std::uint32_t UnitOf(const Byte* p, int length) {
   return ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
 }
 
-// Copies checked text that holds no reference. Where it may hold the
-// three-byte form of a low surrogate half, each such half goes through
-// PutUnit, to join a high half written just before it.
-char* CopyText(const Byte* p, const Byte* end, bool lowSurrogate, char* lineStart, char* out) {
-  if (!lowSurrogate) {
-    std::memcpy(out, p, static_cast<std::size_t>(end - p));
-    return out + (end - p);
+int HexValue(Byte b) {
+  if (b >= '0' && b <= '9') return b - '0';
+  b |= 0x20;
+  return b >= 'a' && b <= 'f' ? b - 'a' + 10 : -1;
+}
+
+// The value of a number text directly followed by ";", in one reading,
+// for every form whose value has at most six significant hexadecimal or
+// seven decimal digits, so cannot overflow: the same value ParseNumberText
+// gives. `after` is set behind the ";". -1 for any other text (a minus
+// sign, more digits, no ";" right behind the digits), which the general
+// parser then decides.
+std::int64_t QuickNumber(const Byte* p, const Byte* end, const Byte*& after) {
+  while (p != end && *p == ' ') ++p;
+  if (p == end) return -1;
+  bool hex = false;
+  if (*p == 'x' || *p == 'X' || *p == '$') {
+    hex = true;
+    ++p;
+  } else if (*p == '0' && end - p >= 2 && (p[1] == 'x' || p[1] == 'X')) {
+    hex = true;
+    p += 2;
+  } else if (*p == '+') {
+    ++p;
   }
-  while (p != end) {
-    const int length = Utf8SequenceLength(p, end - p);
-    if (length == 3 && IsLowSurrogateForm(p)) {
-      out = PutUnit(UnitOf(p, 3), lineStart, out);
-    } else {
-      std::memcpy(out, p, static_cast<std::size_t>(length));
-      out += length;
+  const Byte* const digits = p;
+  while (p != end && *p == '0') ++p;
+  const Byte* const significant = p;
+  std::int64_t value = 0;
+  if (hex) {
+    for (int d; p != end && (d = HexValue(*p)) >= 0; ++p) {
+      if (p - significant == 6) return -1;
+      value = value * 16 + d;
     }
-    p += length;
+  } else {
+    for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+      if (p - significant == 7) return -1;
+      value = value * 10 + (*p - '0');
+    }
   }
-  return out;
+  if (p == digits || p == end || *p != ';') return -1;
+  after = p + 1;
+  return value;
 }
 
 // Bytes written at a place known to have room, as AppendReference takes them.
@@ -127,28 +183,48 @@ Shortcuts ShortcutsOfSafeChars() {
 }  // namespace
 
 char* DecodeReferencesUtf8(std::string_view line, char* out) {
-  bool lowSurrogate = false;
-  if (!CheckUtf8(line, lowSurrogate)) return nullptr;
   line = WithoutByteOrderMark(line);
   const auto* p = reinterpret_cast<const Byte*>(line.data());
   const Byte* const end = p + line.size();
   char* const lineStart = out;
   const Byte* text = p;  // start of the bytes not yet written
+  auto flush = [&](const Byte* to) {
+    std::memcpy(out, text, static_cast<std::size_t>(to - text));
+    out += to - text;
+  };
+  // Behind an invalid reference's "&#" up to its ";" (or, with no ";" left
+  // in the line, to the end) no reference starts: the bytes there are text.
+  const Byte* plainUntil = p;
   while (p != end) {
-    const auto* amp = static_cast<const Byte*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)));
-    if (!amp || end - amp < 2) break;
-    if (amp[1] != '#') {
-      p = amp + 1;
-      continue;
-    }
-    const auto* semicolon =
-        static_cast<const Byte*>(std::memchr(amp + 2, ';', static_cast<std::size_t>(end - amp - 2)));
-    if (!semicolon) break;  // no reference can end from here on
-    const auto value = ParseNumberText(std::string_view(
-        reinterpret_cast<const char*>(amp + 2), static_cast<std::size_t>(semicolon - amp - 2)));
-    if (value && *value >= 0 && *value <= 0x10FFFF) {
-      out = CopyText(text, amp, lowSurrogate, lineStart, out);
-      const auto c = static_cast<std::uint32_t>(*value);
+    p += AsciiPrefix(p, static_cast<std::size_t>(end - p), '&');
+    if (p == end) break;
+    if (*p == '&') {
+      if (p < plainUntil || end - p < 2 || p[1] != '#') {
+        ++p;
+        continue;
+      }
+      const Byte* after = nullptr;
+      std::int64_t value = QuickNumber(p + 2, end, after);
+      if (value < 0) {
+        const auto* semicolon = static_cast<const Byte*>(
+            std::memchr(p + 2, ';', static_cast<std::size_t>(end - p - 2)));
+        if (!semicolon) {
+          plainUntil = end;
+          p += 2;
+          continue;
+        }
+        const auto parsed = ParseNumberText(std::string_view(
+            reinterpret_cast<const char*>(p + 2), static_cast<std::size_t>(semicolon - p - 2)));
+        value = parsed && *parsed >= 0 ? *parsed : -1;
+        after = semicolon + 1;
+      }
+      if (value < 0 || value > 0x10FFFF) {
+        plainUntil = after;
+        p += 2;
+        continue;
+      }
+      flush(p);
+      const auto c = static_cast<std::uint32_t>(value);
       if (c <= 0xFFFF) {
         out = PutUnit(c, lineStart, out);
       } else {
@@ -159,12 +235,33 @@ char* DecodeReferencesUtf8(std::string_view line, char* out) {
         o[3] = static_cast<Byte>(0x80 | (c & 0x3F));
         out += 4;
       }
-      text = semicolon + 1;
+      text = p = after;
+      continue;
     }
-    // An invalid reference stays as it stands, and so does its ";".
-    p = semicolon + 1;
+    // Characters beyond ASCII up to the next ASCII byte: checked, and
+    // copied as they stand but for a low surrogate half, which may join
+    // a high half written just before it.
+    do {
+      if (end - p >= 16 && FiveThreeByteForms(p)) {
+        p += 15;
+        continue;
+      }
+      if (end - p >= 4 && PlainThreeByteUnit(Load32(p)) != 0) {
+        p += 3;
+        continue;
+      }
+      const int length = Utf8SequenceLength(p, end - p);
+      if (length == 0) return nullptr;
+      if (length == 3 && IsLowSurrogateForm(p)) {
+        flush(p);
+        out = PutUnit(UnitOf(p, 3), lineStart, out);
+        text = p + 3;
+      }
+      p += length;
+    } while (p != end && *p >= 0x80);
   }
-  return CopyText(text, end, lowSurrogate, lineStart, out);
+  flush(end);
+  return out;
 }
 
 char* EncodeReferencesUtf8(std::string_view line, char* out) {
@@ -183,12 +280,14 @@ char* EncodeReferencesUtf8(std::string_view line, char* out) {
       p += PrintablePrefix(p, static_cast<std::size_t>(end - p));
       if (p == end) break;
     }
-    // Runs of member characters in the three-byte forms of E1..EC and
-    // EE..EF, as most Japanese text is.
-    while (end - p >= 3 && p[0] >= 0xE1 && p[0] <= 0xEF && p[0] != 0xED &&
-           (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 &&
-           IsSafeChar(static_cast<char16_t>(UnitOf(p, 3))))
-      p += 3;
+    // Runs of member characters in three bytes, as most Japanese text is.
+    // (A member surrogate half takes the general steps below.)
+    if (shortcuts.noSurrogate) {
+      while (end - p >= 16 && FiveThreeByteForms(p) && FiveMembers(p)) p += 15;
+      for (std::uint32_t unit; end - p >= 4 && (unit = PlainThreeByteUnit(Load32(p))) != 0 &&
+                               IsSafeChar(static_cast<char16_t>(unit));)
+        p += 3;
+    }
     if (p == end) break;
     const int length = Utf8SequenceLength(p, end - p);
     if (length == 0) return nullptr;

@@ -96,8 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t n = line.size() - from;
     FUZZ_CHECK(refkanji::AsciiPrefix(bytes + from, n) ==
                refkanji::AsciiPrefixPlain(bytes + from, n));
+    FUZZ_CHECK(refkanji::AsciiPrefix(bytes + from, n, '&') ==
+               refkanji::AsciiPrefixPlain(bytes + from, n, '&'));
     FUZZ_CHECK(refkanji::PrintablePrefix(bytes + from, n) ==
                refkanji::PrintablePrefixPlain(bytes + from, n));
+    if (n >= 16)
+      FUZZ_CHECK(refkanji::FiveThreeByteForms(bytes + from) ==
+                 refkanji::FiveThreeByteFormsPlain(bytes + from));
   }
 
   // The byte check accepts what the UTF-8 reader accepts, and tells of a
