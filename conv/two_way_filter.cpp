@@ -126,16 +126,18 @@ void TTwoWayFilter::WriteAnsi(std::u16string_view line, TextWriter& out) {
     out.Write(ansiScratch_);
     return;
   }
-  // Something has no exact counterpart: find it unit by unit and write it
-  // as a reference rather than let a look-alike take its place.
-  std::string text;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (platform_.Utf16ToAnsi(line.substr(i, 1), ansiScratch_))
-      text += ansiScratch_;
-    else
-      AppendReference(line[i], text);
+  // Something has no exact counterpart: write it as a reference rather
+  // than let a look-alike take its place, and convert the runs between
+  // in one call each.
+  for (;;) {
+    const std::size_t carried = platform_.Utf16ToAnsiPrefix(line, ansiScratch_);
+    out.Write(ansiScratch_);
+    if (carried >= line.size()) break;
+    ansiScratch_.clear();
+    AppendReference(line[carried], ansiScratch_);
+    out.Write(ansiScratch_);
+    line.remove_prefix(carried + 1);
   }
-  out.Write(text);
 }
 
 void TTwoWayFilter::FromWorkFile() {
