@@ -3,9 +3,11 @@
 // Each has a plain byte loop beside it (the *Plain functions), which is
 // what it must equal; the fuzz target of the byte path holds them equal.
 // On x86-64 the scans use SSE2, part of every x86-64 processor; elsewhere
-// (the 32-bit Windows build) they test eight bytes at a time in a 64-bit
-// word. They are inline: they run between every two characters that are
-// not plain ASCII, where a call would cost as much as the scan.
+// (the 32-bit Windows build, for any 32-bit x86 processor) they test
+// eight bytes at a time in a 64-bit word (the *Words functions). Both
+// are compiled and fuzzed on x86-64. They are inline: they run between
+// every two characters that are not plain ASCII, where a call would cost
+// as much as the scan.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +48,53 @@ inline bool FiveThreeByteFormsPlain(const unsigned char* p) {
     if ((p[k + 1] & 0xC0) != 0x80 || (p[k + 2] & 0xC0) != 0x80) return false;
   }
   return true;
+}
+
+// The same scans eight bytes at a time in a 64-bit word, for processors
+// without SSE2 (the 32-bit Windows build); they are what the *Plain
+// loops say.
+namespace byte_scan {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+inline std::uint64_t Load8(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// For a word of ASCII bytes: nonzero when some byte is below `n` (n at
+// most 80), or equal to `b`.
+inline std::uint64_t AnyBelow(std::uint64_t w, unsigned n) {
+  return (w - kOnes * n) & ~w & kHighs;
+}
+inline std::uint64_t AnyEqual(std::uint64_t w, unsigned char b) {
+  return AnyBelow(w ^ (kOnes * b), 1);
+}
+
+}  // namespace byte_scan
+
+inline std::size_t AsciiPrefixWords(const unsigned char* p, std::size_t n,
+                                    unsigned char stop = 0x80) {
+  using namespace byte_scan;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t w = Load8(p + i);
+    if ((w & kHighs) != 0 || (stop < 0x80 && AnyEqual(w, stop) != 0)) break;
+  }
+  return i + AsciiPrefixPlain(p + i, n - i, stop);
+}
+
+inline std::size_t PrintablePrefixWords(const unsigned char* p, std::size_t n) {
+  using namespace byte_scan;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t w = Load8(p + i);
+    // Any byte of 80 or more, below 20, or 7F (7F + 1 is the only 80).
+    if ((w & kHighs) != 0 || AnyBelow(w, 0x20) != 0 || ((w + kOnes) & kHighs) != 0) break;
+  }
+  return i + PrintablePrefixPlain(p + i, n - i);
 }
 
 #if defined(__SSE2__)
@@ -97,50 +146,15 @@ inline std::size_t PrintablePrefix(const unsigned char* p, std::size_t n) {
 
 #else
 
-namespace byte_scan {
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-
-inline std::uint64_t Load8(const unsigned char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-// For a word of ASCII bytes: nonzero when some byte is below `n` (n at
-// most 80), or equal to `b`.
-inline std::uint64_t AnyBelow(std::uint64_t w, unsigned n) {
-  return (w - kOnes * n) & ~w & kHighs;
-}
-inline std::uint64_t AnyEqual(std::uint64_t w, unsigned char b) {
-  return AnyBelow(w ^ (kOnes * b), 1);
-}
-
-}  // namespace byte_scan
+inline bool FiveThreeByteForms(const unsigned char* p) { return FiveThreeByteFormsPlain(p); }
 
 inline std::size_t AsciiPrefix(const unsigned char* p, std::size_t n,
                                unsigned char stop = 0x80) {
-  using namespace byte_scan;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const std::uint64_t w = Load8(p + i);
-    if ((w & kHighs) != 0 || (stop < 0x80 && AnyEqual(w, stop) != 0)) break;
-  }
-  return i + AsciiPrefixPlain(p + i, n - i, stop);
+  return AsciiPrefixWords(p, n, stop);
 }
 
-inline bool FiveThreeByteForms(const unsigned char* p) { return FiveThreeByteFormsPlain(p); }
-
 inline std::size_t PrintablePrefix(const unsigned char* p, std::size_t n) {
-  using namespace byte_scan;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const std::uint64_t w = Load8(p + i);
-    // Any byte of 80 or more, below 20, or 7F (7F + 1 is the only 80).
-    if ((w & kHighs) != 0 || AnyBelow(w, 0x20) != 0 || ((w + kOnes) & kHighs) != 0) break;
-  }
-  return i + PrintablePrefixPlain(p + i, n - i);
+  return PrintablePrefixWords(p, n);
 }
 
 #endif

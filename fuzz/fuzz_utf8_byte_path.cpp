@@ -98,6 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                refkanji::AsciiPrefixPlain(bytes + from, n));
     FUZZ_CHECK(refkanji::AsciiPrefix(bytes + from, n, '&') ==
                refkanji::AsciiPrefixPlain(bytes + from, n, '&'));
+    FUZZ_CHECK(refkanji::AsciiPrefixWords(bytes + from, n) ==
+               refkanji::AsciiPrefixPlain(bytes + from, n));
+    FUZZ_CHECK(refkanji::AsciiPrefixWords(bytes + from, n, '&') ==
+               refkanji::AsciiPrefixPlain(bytes + from, n, '&'));
+    FUZZ_CHECK(refkanji::PrintablePrefixWords(bytes + from, n) ==
+               refkanji::PrintablePrefixPlain(bytes + from, n));
     FUZZ_CHECK(refkanji::PrintablePrefix(bytes + from, n) ==
                refkanji::PrintablePrefixPlain(bytes + from, n));
     if (n >= 16)

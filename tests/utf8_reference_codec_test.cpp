@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "conv/byte_scan.h"
 #include "conv/errors.h"
 #include "conv/kanji_filter.h"
 #include "conv/reference_codec.h"
@@ -133,6 +134,33 @@ TEST(Utf8BytePathTest, MemberSurrogatesAndAnOddRepertoire) {
   }
   EXPECT_EQ(BytePath(kHigh + kLow, false), kSmile);
   EXPECT_EQ(BytePath("\xF0\x9F\x98\x81", false), kHigh + "&#xDE01;");
+}
+
+// The scans, vector and word-wise, against their plain loops, at every
+// start in lines long enough for several blocks.
+TEST(ByteScanTest, ScansEqualTheirPlainLoops) {
+  const std::string lines[] = {
+      std::string(40, 'a') + "&" + std::string(20, 'b') + "\x7F" + "c",
+      "0123456789abcdef\t0123456789abcdef\xE3\x81\x82\xE3\x81\x82\xE3\x81\x82\xE3\x81\x82"
+      "\xE3\x81\x82\xE3\x81\x82x",
+      "\xE4\xB8\x80\xE4\xB8\x80\xE0\xA0\x80\xE4\xB8\x80\xED\x9F\xBF\xE4\xB8\x80\xE4\xB8\x80",
+      std::string(33, ' ') + std::string(1, '\0') + "~~~~~~~~~~~~~~~~~~~~",
+  };
+  for (const std::string& line : lines) {
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    for (std::size_t from = 0; from < line.size(); ++from) {
+      const std::size_t n = line.size() - from;
+      EXPECT_EQ(AsciiPrefix(p + from, n), AsciiPrefixPlain(p + from, n));
+      EXPECT_EQ(AsciiPrefixWords(p + from, n), AsciiPrefixPlain(p + from, n));
+      EXPECT_EQ(AsciiPrefix(p + from, n, '&'), AsciiPrefixPlain(p + from, n, '&'));
+      EXPECT_EQ(AsciiPrefixWords(p + from, n, '&'), AsciiPrefixPlain(p + from, n, '&'));
+      EXPECT_EQ(PrintablePrefix(p + from, n), PrintablePrefixPlain(p + from, n));
+      EXPECT_EQ(PrintablePrefixWords(p + from, n), PrintablePrefixPlain(p + from, n));
+      if (n >= 16) {
+        EXPECT_EQ(FiveThreeByteForms(p + from), FiveThreeByteFormsPlain(p + from));
+      }
+    }
+  }
 }
 
 // The same filter with the byte path turned off: the reference.
