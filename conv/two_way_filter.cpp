@@ -116,8 +116,10 @@ void TTwoWayFilter::RunEditor() {
 void TTwoWayFilter::CheckWorkFile() {
   TextReader work(platform_, FWorkFile, /*utf8=*/true);
   std::string_view bytes;
+  bool lowSurrogate;
   while (work.ReadLine(bytes))
-    if (bool lowSurrogate; !CheckUtf8(bytes, lowSurrogate)) BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
+    if (!CheckUtf8(bytes, lowSurrogate))
+      BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
   work.Close();
 }
 
