@@ -13,6 +13,7 @@ std::string InOutErrorMessage(unsigned long code) {
     case 100: return texts::kReadBeyondEnd;
     case 101: return texts::kDiskFull;
     case 106: return texts::kNotANumber;
+    case 233: return texts::kNoProcessOnPipe;
     default:
       return texts::kIoErrorPrefix + std::to_string(code) + ")";
   }
@@ -24,5 +25,8 @@ EInOutError::EInOutError(unsigned long code)
 ERangeError::ERangeError() : Exception(texts::kRangeError) {}
 
 EAbstractError::EAbstractError() : Exception(texts::kAbstractError) {}
+
+EStopped::EStopped(const std::string& signalName)
+    : Exception(signalName + texts::kStoppedSuffix) {}
 
 }  // namespace refkanji

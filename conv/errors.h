@@ -16,9 +16,15 @@ class Exception : public std::runtime_error {
   // shown to the user; empty when there is none to name.
   const std::string& RecoveryFile() const { return recoveryFile_; }
   void SetRecoveryFile(std::string path) { recoveryFile_ = std::move(path); }
+  // The copy of the source file's old content, as shown to the user, when
+  // the failure came while the source was being written in place: the
+  // source may then be incomplete. Empty otherwise.
+  const std::string& OriginalCopy() const { return originalCopy_; }
+  void SetOriginalCopy(std::string path) { originalCopy_ = std::move(path); }
 
  private:
   std::string recoveryFile_;
+  std::string originalCopy_;
 };
 
 // A file operation failed; `Code` is the system's error number (or the
@@ -58,6 +64,28 @@ class EBadTextError : public Exception {
 class EEditorNotStarted : public Exception {
  public:
   using Exception::Exception;
+};
+
+// The work file, when it was to be read back, was no longer the
+// program's own (replaced by a link, another user's file, ...): it is
+// not read, kept or deleted, and the source stays untouched.
+class EForeignWorkFile : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A file of a kind the cycle cannot read and write back (a directory, a
+// block device, a socket); refused before the editor starts.
+class EUnsupportedFile : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// The program was told to stop (SIGTERM, SIGHUP) while the editor ran or
+// while it asked the user; `signalName` names what told it.
+class EStopped : public Exception {
+ public:
+  explicit EStopped(const std::string& signalName);
 };
 
 // The message of an I/O error with this code.

@@ -11,7 +11,10 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
 TextReader::TextReader(Platform& platform, const ByteString& path, bool utf8)
-    : file_(platform.OpenRead(path)), utf8_(utf8), buffer_(kInitialBuffer) {}
+    : TextReader(platform.OpenRead(path), utf8) {}
+
+TextReader::TextReader(std::unique_ptr<FileHandle> file, bool utf8)
+    : file_(std::move(file)), utf8_(utf8), buffer_(kInitialBuffer) {}
 
 bool TextReader::Refill() {
   if (atEnd_) return false;

@@ -20,6 +20,8 @@ class TextReader {
   // Opens `path` (empty: the standard input). `utf8` makes a file that
   // holds nothing but the UTF-8 byte-order mark a file of no lines.
   TextReader(Platform& platform, const ByteString& path, bool utf8);
+  // Reads a file already opened.
+  TextReader(std::unique_ptr<FileHandle> file, bool utf8);
 
   // The next line, valid until the next call; false at the end.
   bool ReadLine(std::string_view& line);

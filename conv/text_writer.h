@@ -26,6 +26,8 @@ class TextWriter {
   void Close();
   // See FileHandle::ReplacesWhole.
   bool ReplacesWhole() const { return file_->ReplacesWhole(); }
+  // See FileHandle::OriginalCopy.
+  ByteString OriginalCopy() const { return file_->OriginalCopy(); }
 
  private:
   void Flush();

@@ -78,4 +78,77 @@ inline constexpr char kSourceChanged[] =
 // 標準入力 (the name of the standard input in a message)
 inline constexpr char kStandardInput[] = "\u6A19\u6E96\u5165\u529B";
 
+// パイプの他端にプロセスがありません (a FIFO with no reader)
+inline constexpr char kNoProcessOnPipe[] =
+    "\u30D1\u30A4\u30D7\u306E\u4ED6\u7AEF\u306B\u30D7\u30ED\u30BB"
+    "\u30B9\u304C\u3042\u308A\u307E\u305B\u3093";
+// 書き込みが途中で止まったため、元のファイルは不完全かもしれません。元の内容は次のファイルに残っています: <path>
+inline constexpr char kOriginalCopyPrefix[] =
+    "\u66F8\u304D\u8FBC\u307F\u304C\u9014\u4E2D\u3067\u6B62\u307E"
+    "\u3063\u305F\u305F\u3081\u3001\u5143\u306E\u30D5\u30A1\u30A4"
+    "\u30EB\u306F\u4E0D\u5B8C\u5168\u304B\u3082\u3057\u308C\u307E"
+    "\u305B\u3093\u3002\u5143\u306E\u5185\u5BB9\u306F\u6B21\u306E"
+    "\u30D5\u30A1\u30A4\u30EB\u306B\u6B8B\u3063\u3066\u3044\u307E"
+    "\u3059: ";
+// 作業ファイル <path> がこのプログラムのものではなくなっていたため、書き戻しませんでした
+inline constexpr char kForeignWorkFilePrefix[] =
+    "\u4F5C\u696D\u30D5\u30A1\u30A4\u30EB ";
+inline constexpr char kForeignWorkFileSuffix[] =
+    " \u304C\u3053\u306E\u30D7\u30ED\u30B0\u30E9\u30E0\u306E"
+    "\u3082\u306E\u3067\u306F\u306A\u304F\u306A\u3063\u3066\u3044"
+    "\u305F\u305F\u3081\u3001\u66F8\u304D\u623B\u3057\u307E\u305B"
+    "\u3093\u3067\u3057\u305F";
+// <path> は通常のファイル、文字デバイス、FIFO のどれでもないため編集できません
+inline constexpr char kUnsupportedFileSuffix[] =
+    " \u306F\u901A\u5E38\u306E\u30D5\u30A1\u30A4\u30EB\u3001"
+    "\u6587\u5B57\u30C7\u30D0\u30A4\u30B9\u3001FIFO \u306E\u3069"
+    "\u308C\u3067\u3082\u306A\u3044\u305F\u3081\u7DE8\u96C6\u3067"
+    "\u304D\u307E\u305B\u3093";
+
+// --- the editor's outcome ---
+// エディタ「<editor>」が終了コード <n> で終了したため、書き戻しませんでした
+inline constexpr char kEditorPrefix[] =
+    "\u30A8\u30C7\u30A3\u30BF\u300C";
+inline constexpr char kEndedWithCode[] =
+    "\u300D\u304C\u7D42\u4E86\u30B3\u30FC\u30C9 ";
+// エディタ「<editor>」がシグナル <n> (<name>) で終了したため、書き戻しませんでした
+inline constexpr char kEndedWithSignal[] =
+    "\u300D\u304C\u30B7\u30B0\u30CA\u30EB ";
+inline constexpr char kEndedSuffix[] =
+    " \u3067\u7D42\u4E86\u3057\u305F\u305F\u3081\u3001\u66F8"
+    "\u304D\u623B\u3057\u307E\u305B\u3093\u3067\u3057\u305F";
+// <SIGTERM> を受け取ったため、書き戻さずに終了しました
+inline constexpr char kStoppedSuffix[] =
+    " \u3092\u53D7\u3051\u53D6\u3063\u305F\u305F\u3081\u3001"
+    "\u66F8\u304D\u623B\u3055\u305A\u306B\u7D42\u4E86\u3057\u307E"
+    "\u3057\u305F";
+// エディタ「<editor>」は終了しましたが、ファイルは変更されていません。... (the guard's question)
+inline constexpr char kHandOffSuffix[] =
+    "\u300D\u306F\u7D42\u4E86\u3057\u307E\u3057\u305F\u304C\u3001"
+    "\u30D5\u30A1\u30A4\u30EB\u306F\u5909\u66F4\u3055\u308C\u3066"
+    "\u3044\u307E\u305B\u3093\u3002\n\u307E\u3060\u30A8\u30C7"
+    "\u30A3\u30BF\u3067\u30D5\u30A1\u30A4\u30EB\u3092\u958B\u3044"
+    "\u3066\u3044\u308B\u5834\u5408\u306F\u3001\u7DE8\u96C6\u3092"
+    "\u7D42\u3048\u3066\u4FDD\u5B58\u3057\u3066\u304B\u3089\u7D9A"
+    "\u3051\u3066\u304F\u3060\u3055\u3044\u3002\u53D6\u308A\u6D88"
+    "\u3059\u3068\u5143\u306E\u30D5\u30A1\u30A4\u30EB\u306F\u5909"
+    "\u66F4\u3055\u308C\u307E\u305B\u3093\u3002";
+// (the box adds) [OK] で続けます。[キャンセル] で取り消します。
+inline constexpr char kHandOffBoxHint[] =
+    "\n\n[OK] \u3067\u7D9A\u3051\u307E\u3059\u3002[\u30AD\u30E3"
+    "\u30F3\u30BB\u30EB] \u3067\u53D6\u308A\u6D88\u3057\u307E"
+    "\u3059\u3002";
+// (the terminal adds) 続けるには Enter キー、取り消すには c と Enter キーを押してください: 
+inline constexpr char kHandOffTerminalHint[] =
+    "\n\u7D9A\u3051\u308B\u306B\u306F Enter \u30AD\u30FC\u3001"
+    "\u53D6\u308A\u6D88\u3059\u306B\u306F c \u3068 Enter \u30AD"
+    "\u30FC\u3092\u62BC\u3057\u3066\u304F\u3060\u3055\u3044: ";
+// エディタ「<editor>」で <file> を開いています。閉じるのを待っています...
+inline constexpr char kWaitingOpen[] =
+    "\u300D\u3067 ";
+inline constexpr char kWaitingSuffix[] =
+    " \u3092\u958B\u3044\u3066\u3044\u307E\u3059\u3002\u9589"
+    "\u3058\u308B\u306E\u3092\u5F85\u3063\u3066\u3044\u307E\u3059"
+    "...";
+
 }  // namespace refkanji::texts

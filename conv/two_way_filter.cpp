@@ -19,6 +19,33 @@ namespace {
 constexpr std::size_t kCommandLineLimit = 512;
 constexpr unsigned kWaitMilliseconds = 100;
 constexpr unsigned long kErrorFileNotFound = 2;
+// An editor that ends sooner than this and leaves the work file as it
+// was has most likely handed the file to an instance already running.
+constexpr unsigned long long kQuickEndMilliseconds = 3000;
+
+// Holds signals back while the source file is being written.
+class WriteBackScope {
+ public:
+  explicit WriteBackScope(Platform& platform) : platform_(platform) {
+    platform_.WriteBackStarts();
+  }
+  ~WriteBackScope() { platform_.WriteBackEnded(); }
+  WriteBackScope(const WriteBackScope&) = delete;
+  WriteBackScope& operator=(const WriteBackScope&) = delete;
+
+ private:
+  Platform& platform_;
+};
+
+// "1", or an exit code that is an NTSTATUS value in hex, as Windows
+// users meet them ("0xC0000005").
+std::string ExitCodeText(unsigned long code) {
+  if (code <= 0xFFFF) return std::to_string(code);
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text = "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) text += digits[(code >> shift) & 0xF];
+  return text;
+}
 
 void RemoveLeadingByteOrderMark(std::u16string& line) {
   if (!line.empty() && line.front() == u'\uFEFF') line.erase(0, 1);
@@ -39,7 +66,8 @@ std::u16string TTwoWayFilter::Decode(std::u16string) { throw EAbstractError(); }
 
 void TTwoWayFilter::Execute() {
   ToWorkFile();
-  RunEditor();
+  if (!RunEditor()) return;
+  WriteBackScope writeBack(platform_);
   FromWorkFile();
 }
 
@@ -86,35 +114,79 @@ void TTwoWayFilter::EditorNotStarted(unsigned long error) {
   throw EEditorNotStarted(message);
 }
 
-void TTwoWayFilter::RunEditor() {
+bool TTwoWayFilter::WorkFileChanged() {
+  return platform_.Identify(FWorkFile) != workIdentity_;
+}
+
+bool TTwoWayFilter::RunEditor() {
   const ByteString commandLine = FEditor + " \"" + FWorkFile + "\"";
   if (commandLine.size() >= kCommandLineLimit) throw ERangeError();
+  // Refused now rather than after the user's effort; the write-back
+  // checks again.
+  if (!FSourceFile.empty()) platform_.CheckWritable(FSourceFile);
   unsigned long error = 0;
-  auto process = platform_.StartProcess(commandLine, FEditor, FWorkFile, error);
+  auto process = platform_.StartProcess(commandLine, FEditor, FWorkFile,
+                                        /*streamsCarryText=*/FSourceFile.empty(), error);
   if (!process) EditorNotStarted(error);
   editorStarted_ = true;
-  platform_.DispatchMessages();
-  for (;;) {
-    switch (process->Wait(kWaitMilliseconds)) {
-      case WaitResult::Ended:
-        return;
-      case WaitResult::Failed:
-        throw ERangeError();
-      case WaitResult::ProgramNotFound:
-        // The shell's word for a missing program, unless an editor did
-        // run, saved, and happened to end with the same status.
-        if (platform_.Identify(FWorkFile) != workIdentity_) return;
-        editorStarted_ = false;  // nothing ran that could have edited
-        EditorNotStarted(kErrorFileNotFound);
-      case WaitResult::TimedOut:
-        platform_.DispatchMessages();
-        break;
+  try {
+    platform_.DispatchMessages();
+    for (;;) {
+      switch (process->Wait(kWaitMilliseconds)) {
+        case WaitResult::Ended:
+          return AcceptEditorEnd(process->End());
+        case WaitResult::Failed:
+          throw ERangeError();
+        case WaitResult::ProgramNotFound:
+          // The shell's word for a missing program, unless an editor did
+          // run, saved, and happened to end with the same status.
+          if (WorkFileChanged()) return AcceptEditorEnd(process->End());
+          editorStarted_ = false;  // nothing ran that could have edited
+          EditorNotStarted(kErrorFileNotFound);
+        case WaitResult::TimedOut:
+          platform_.DispatchMessages();
+          break;
+      }
     }
+  } catch (const EStopped&) {
+    if (!WorkFileChanged()) editorStarted_ = false;  // nothing to keep
+    throw;
   }
 }
 
+bool TTwoWayFilter::AcceptEditorEnd(const ProcessEnd& end) {
+  const bool failed = end.bySignal || end.code != 0;
+  // An editor that returns at once with the file untouched may have
+  // handed it on to another window: the user decides, whatever the
+  // status, as such a launcher's status says nothing about the edit.
+  if (end.runMilliseconds < kQuickEndMilliseconds && !WorkFileChanged()) {
+    const std::string editor = platform_.DisplayPath(FEditor);
+    switch (platform_.AskToContinue(texts::kEditorPrefix + editor + texts::kHandOffSuffix)) {
+      case Answer::Continue:
+        return true;
+      case Answer::Cancel:
+        editorStarted_ = false;  // the user gives the work file up
+        return false;
+      case Answer::Unasked:
+        break;
+    }
+  }
+  if (!failed) return true;
+  // A failed or killed editor may have left half a save: the source
+  // stays, and the work file too when it holds anything of the user's.
+  if (!WorkFileChanged()) editorStarted_ = false;
+  std::string message = texts::kEditorPrefix + platform_.DisplayPath(FEditor);
+  if (end.bySignal) {
+    message += texts::kEndedWithSignal + std::to_string(end.code);
+    if (!end.signalName.empty()) message += " (" + end.signalName + ")";
+  } else {
+    message += texts::kEndedWithCode + ExitCodeText(end.code);
+  }
+  throw Exception(message + texts::kEndedSuffix);
+}
+
 void TTwoWayFilter::CheckWorkFile() {
-  TextReader work(platform_, FWorkFile, /*utf8=*/true);
+  TextReader work(platform_.OpenWorkFile(FWorkFile), /*utf8=*/true);
   std::string_view bytes;
   bool lowSurrogate;
   while (work.ReadLine(bytes))
@@ -143,15 +215,17 @@ void TTwoWayFilter::WriteAnsi(std::u16string_view line, TextWriter& out) {
 }
 
 void TTwoWayFilter::FromWorkFile() {
-  TextReader work(platform_, FWorkFile, /*utf8=*/true);
+  TextReader work(platform_.OpenWorkFile(FWorkFile), /*utf8=*/true);
   if (!FSourceFile.empty() && platform_.Identify(FSourceFile) != sourceIdentity_)
     throw Exception(texts::kSourceChanged);
   TextWriter source(platform_, FSourceFile, /*privateFile=*/false);
   // A new file that replaces the source only at the end needs no check
   // pass of its own: a bad line met while converting just drops it.
   // Written in place (or to the standard output), every line lands as it
-  // comes, so the whole work file is checked first.
+  // comes, so the whole work file is checked first, before the old
+  // content is cut (and its copy, unneeded then, goes).
   if (!source.ReplacesWhole()) CheckWorkFile();
+  originalCopy_ = source.OriginalCopy();
   std::string_view bytes;
   std::u16string line;
   const bool bytePath = !FAnsi && HasUtf8BytePath();

@@ -28,8 +28,12 @@ class TTwoWayFilter {
   virtual bool HasUtf8BytePath() const { return false; }
 
   // True once the editor has had the work file: from then on it may hold
-  // the user's edit and must not be thrown away on a failure.
+  // the user's edit and must not be thrown away on a failure. False again
+  // when the editor's end shows it holds nothing of the user's.
   bool WorkFileHoldsEdit() const { return editorStarted_; }
+  // The copy of the source's old content made to write it in place
+  // (FileHandle::OriginalCopy); empty when none was made.
+  const ByteString& OriginalCopy() const { return originalCopy_; }
 
  protected:
   Platform& platform_;
@@ -40,8 +44,14 @@ class TTwoWayFilter {
 
  private:
   void ToWorkFile();
-  void RunEditor();
+  // False when the cycle ends here without a failure (the user cancelled).
+  bool RunEditor();
   void FromWorkFile();
+
+  // Whether the editor's end lets the work file go back; throws the
+  // failure that ends the cycle otherwise.
+  bool AcceptEditorEnd(const ProcessEnd& end);
+  bool WorkFileChanged();
 
   // The work file must read as UTF-8 from end to end before a source
   // file written in place is touched.
@@ -55,6 +65,7 @@ class TTwoWayFilter {
   FileIdentity sourceIdentity_;
   FileIdentity workIdentity_;  // as ToWorkFile left it
   std::string ansiScratch_;
+  ByteString originalCopy_;
 };
 
 }  // namespace refkanji

@@ -86,20 +86,23 @@ class MemoryPlatform : public refkanji::Platform {
   ByteString TempDirectory() override { return ""; }
   char PathSeparator() override { return '/'; }
   refkanji::LocalTime Now() override { return {}; }
+  std::unique_ptr<refkanji::FileHandle> OpenWorkFile(const ByteString&) override { Unused(); }
   std::unique_ptr<refkanji::FileHandle> Create(const ByteString&, bool) override { Unused(); }
   bool CreateExclusive(const ByteString&) override { Unused(); }
+  void CheckWritable(const ByteString&) override { Unused(); }
   void Delete(const ByteString&) override { Unused(); }
   refkanji::FileIdentity Identify(const ByteString&) override { Unused(); }
   bool AnsiToUtf16(std::string_view, std::u16string&) override { Unused(); }
   bool Utf16ToAnsi(std::u16string_view, std::string&) override { Unused(); }
   std::unique_ptr<refkanji::ProcessHandle> StartProcess(const ByteString&, const ByteString&,
-                                                        const ByteString&,
+                                                        const ByteString&, bool,
                                                         unsigned long&) override {
     Unused();
   }
   void DispatchMessages() override {}
   void ShowErrorBox(const std::string&) override {}
   void ShowMessage(const std::string&) override {}
+  refkanji::Answer AskToContinue(const std::string&) override { Unused(); }
   std::string DisplayPath(const ByteString& path) override { return path; }
 
  private:

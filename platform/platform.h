@@ -34,6 +34,10 @@ class FileHandle {
   // Close (so a failure before then leaves the old file as it was); false
   // when the writes land in place.
   virtual bool ReplacesWhole() const { return false; }
+  // While the writes land in place over a file that had content: the
+  // complete copy of that content, in the temp folder, kept until Close
+  // succeeds (and for good after a failure); empty otherwise.
+  virtual ByteString OriginalCopy() const { return {}; }
 };
 
 enum class WaitResult {
@@ -43,10 +47,29 @@ enum class WaitResult {
   ProgramNotFound,  // a shell ran the command and found no such program
 };
 
+// How an ended process ended.
+struct ProcessEnd {
+  bool bySignal = false;       // killed by the signal `code` (POSIX)
+  unsigned long code = 0;      // its exit status or code, or the signal
+  std::string signalName;      // "SIGSEGV"; empty unless bySignal
+  unsigned long long runMilliseconds = 0;  // from its start to its end
+};
+
 class ProcessHandle {
  public:
   virtual ~ProcessHandle() = default;
+  // A system that can be told to stop while it waits (POSIX: SIGHUP,
+  // SIGTERM) throws EStopped; the process is then left running.
   virtual WaitResult Wait(unsigned milliseconds) = 0;
+  // How it ended, once Wait has returned Ended or ProgramNotFound.
+  virtual ProcessEnd End() const = 0;
+};
+
+// The user's answer to a question that lets the cycle go on or not.
+enum class Answer {
+  Continue,
+  Cancel,
+  Unasked,  // there is no one to ask (no terminal, no display)
 };
 
 // A command line still to be split (Windows gives one string) ...
@@ -69,6 +92,7 @@ struct FileIdentity {
   bool exists = false;
   unsigned long long size = 0;
   long long modified = 0;  // in the system's finest unit
+  long long changed = 0;   // status-change time, same unit; 0 where unknown
   unsigned long long id = 0;  // inode or file index; 0 where unknown
   bool operator==(const FileIdentity&) const = default;
 };
@@ -95,7 +119,15 @@ class Platform {
   virtual LocalTime Now() = 0;
 
   // --- files; an empty path is the standard input or output ---
+  // The standard input is opened only while the standard output is there
+  // too, as filtering writes there: a process without either fails here,
+  // before the editor starts.
   virtual std::unique_ptr<FileHandle> OpenRead(const ByteString& path) = 0;
+  // Opens the work file to read it back, only if it is still the
+  // program's own: reached without a link, a regular file of the user's
+  // with no other name. Anything else throws EForeignWorkFile, and the
+  // file is neither read nor touched.
+  virtual std::unique_ptr<FileHandle> OpenWorkFile(const ByteString& path) = 0;
   // Creates a file to write, in one of two ways:
   // - `privateFile` (the work file): the program's own file, created or
   //   cut to zero length in place, readable by the user alone, never
@@ -104,12 +136,19 @@ class Platform {
   //   as a whole when Close succeeds; until then, and for good if writing
   //   or closing fails, the file keeps its old content. Failing to create
   //   reports what creating the file in place would (a read-only file:
-  //   access denied).
+  //   access denied). Where the new file could not keep what the old one
+  //   had (its other names, owner, group, permissions), the text is written
+  //   in place instead, after a complete copy of the old content has been
+  //   made (FileHandle::OriginalCopy). Devices and FIFOs are written in
+  //   place.
   virtual std::unique_ptr<FileHandle> Create(const ByteString& path,
                                              bool privateFile) = 0;
   // Creates an empty file only the user may read, never through a link.
   // Returns false when the name is taken; throws on any other failure.
   virtual bool CreateExclusive(const ByteString& path) = 0;
+  // Throws what writing `path` back would (access denied) when it surely
+  // cannot be written back, so that the user is told before editing.
+  virtual void CheckWritable(const ByteString& path) = 0;
   // Removes the file; a failure is not reported.
   virtual void Delete(const ByteString& path) = 0;
   virtual FileIdentity Identify(const ByteString& path) = 0;
@@ -138,18 +177,29 @@ class Platform {
   // --- the editor process ---
   // Starts the editor. `commandLine` is the full line ("editor "path"");
   // a system may instead use `editor` and `workFile` apart, so that the
-  // path never reaches a shell as code. On failure returns null and sets
-  // `error` to the system's error number (2 for a missing program).
+  // path never reaches a shell as code. `streamsCarryText`: the program's
+  // standard input and output are the text (no file argument), so the
+  // editor must not have them. On failure returns null and sets `error`
+  // to the system's error number (2 for a missing program).
   virtual std::unique_ptr<ProcessHandle> StartProcess(
       const ByteString& commandLine, const ByteString& editor,
-      const ByteString& workFile, unsigned long& error) = 0;
+      const ByteString& workFile, bool streamsCarryText, unsigned long& error) = 0;
   // Handles the window messages waiting for this thread, if any.
   virtual void DispatchMessages() = 0;
+
+  // Around the write-back of the source file, from its creation until its
+  // Close returned or failed: a system that can be told to stop holds
+  // that back until the file is in place or abandoned.
+  virtual void WriteBackStarts() {}
+  virtual void WriteBackEnded() {}
 
   // --- the user ---
   // Both take UTF-8 text; the system shows it captioned with the title.
   virtual void ShowErrorBox(const std::string& text) = 0;
   virtual void ShowMessage(const std::string& text) = 0;
+  // Asks, in UTF-8, whether to go on (a box with OK and Cancel, or the
+  // terminal); throws EStopped where the program is told to stop meanwhile.
+  virtual Answer AskToContinue(const std::string& question) = 0;
   // A path as UTF-8, for a message.
   virtual std::string DisplayPath(const ByteString& path) = 0;
 };

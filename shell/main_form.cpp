@@ -37,11 +37,18 @@ void TForm1::FormCreate() {
   // The work file goes when it holds nothing of the user's; once the
   // editor has had it, it stays and the failure names it.
   // (An editor may have removed it: then there is nothing to name.)
+  // A work file that is no longer ours is neither named nor deleted.
   auto settle = [&](Exception& failure) {
     if (!filter.WorkFileHoldsEdit())
       platform_.Delete(WorkFileName);
-    else if (platform_.Identify(WorkFileName).exists)
+    else if (platform_.Identify(WorkFileName).exists &&
+             !dynamic_cast<EForeignWorkFile*>(&failure))
       failure.SetRecoveryFile(platform_.DisplayPath(WorkFileName));
+    // Written in place up to the failure: the old content's copy says
+    // what the source held.
+    const ByteString& copy = filter.OriginalCopy();
+    if (!copy.empty() && platform_.Identify(copy).exists)
+      failure.SetOriginalCopy(platform_.DisplayPath(copy));
   };
   try {
     filter.Execute();
@@ -56,9 +63,15 @@ void TForm1::FormCreate() {
   platform_.Delete(WorkFileName);
 }
 
-std::string ErrorBoxText(const std::string& message, const std::string& recoveryFile) {
+std::string ErrorBoxText(const std::string& message, const std::string& recoveryFile,
+                         const std::string& originalCopy) {
   std::string text = message;
   if (!text.empty() && LastCharacterLeadByte(text) > '.') text += '.';
+  if (!originalCopy.empty()) {
+    text += '\n';
+    text += texts::kOriginalCopyPrefix;
+    text += originalCopy;
+  }
   if (!recoveryFile.empty()) {
     text += '\n';
     text += texts::kRecoveryPrefix;
@@ -75,7 +88,8 @@ int CreateMainForm(Platform& platform) {
   } catch (const EEditorNotStarted&) {
     return 1;  // its own message has been shown
   } catch (const Exception& failure) {
-    platform.ShowErrorBox(ErrorBoxText(failure.Message(), failure.RecoveryFile()));
+    platform.ShowErrorBox(
+        ErrorBoxText(failure.Message(), failure.RecoveryFile(), failure.OriginalCopy()));
   } catch (const std::exception& failure) {
     platform.ShowErrorBox(ErrorBoxText(failure.what(), ""));
   }

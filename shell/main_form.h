@@ -33,7 +33,9 @@ class TForm1 {
 int CreateMainForm(Platform& platform);
 
 // The error box text: the message, a full stop when its last character
-// begins with a byte above '.', and the file that keeps the edit.
-std::string ErrorBoxText(const std::string& message, const std::string& recoveryFile);
+// begins with a byte above '.', the copy of the old content of a source
+// that may now be incomplete, and the file that keeps the edit.
+std::string ErrorBoxText(const std::string& message, const std::string& recoveryFile,
+                         const std::string& originalCopy = "");
 
 }  // namespace refkanji

@@ -33,14 +33,19 @@ class MemoryReader : public FileHandle {
   std::size_t pos_ = 0;
 };
 
-// Writes in place (the work file), or, for the user's file, into a
-// staging copy that replaces the file only when Close succeeds.
-// A user's file written in place loses its old text only at the first
-// write or at Close, as on the real systems.
+// Writes in place (the work file, a user's file in `inPlace`), or, for
+// the user's file, into a staging copy that replaces the file only when
+// Close succeeds. `copy` names the kept copy of an in-place file's old
+// content, removed when Close succeeds. A user's file written in place
+// loses its old text only at the first write or at Close, as on the real
+// systems; if it never does, the copy goes with the handle.
 class MemoryWriter : public FileHandle {
  public:
-  MemoryWriter(FakePlatform& platform, std::string& target, bool inPlace)
-      : platform_(platform), target_(target), inPlace_(inPlace) {}
+  MemoryWriter(FakePlatform& platform, std::string& target, bool inPlace, ByteString copy = {})
+      : platform_(platform), target_(target), inPlace_(inPlace), copy_(std::move(copy)) {}
+  ~MemoryWriter() override {
+    if (!truncated_ && !copy_.empty()) platform_.files.erase(copy_);
+  }
   std::size_t Read(char*, std::size_t) override { throw EInOutError(5); }
   void Write(const char* data, std::size_t size) override {
     platform_.Count(Operation::Write);
@@ -48,11 +53,15 @@ class MemoryWriter : public FileHandle {
     (inPlace_ ? target_ : staged_).append(data, size);
   }
   void Close() override {
+    if (!inPlace_) platform_.writeBackEvents.push_back("close");
     platform_.Count(Operation::Close);
     Truncate();
     if (!inPlace_) target_ = staged_;
+    if (!copy_.empty()) platform_.files.erase(copy_);
+    copy_.clear();
   }
   bool ReplacesWhole() const override { return !inPlace_; }
+  ByteString OriginalCopy() const override { return copy_; }
 
  private:
   void Truncate() {
@@ -65,6 +74,7 @@ class MemoryWriter : public FileHandle {
   bool inPlace_;
   bool truncated_ = false;
   std::string staged_;
+  ByteString copy_;
 };
 
 class FakeProcess : public ProcessHandle {
@@ -76,8 +86,13 @@ class FakeProcess : public ProcessHandle {
     } catch (const EInOutError&) {
       return WaitResult::Failed;
     }
-    return platform_.waitResult;
+    if (!platform_.stopSignal.empty()) throw EStopped(platform_.stopSignal);
+    if (platform_.waitResults.empty()) return platform_.waitResult;
+    const WaitResult result = platform_.waitResults.front();
+    if (platform_.waitResults.size() > 1) platform_.waitResults.erase(platform_.waitResults.begin());
+    return result;
   }
+  ProcessEnd End() const override { return platform_.editorEnd; }
 
  private:
   FakePlatform& platform_;
@@ -106,14 +121,30 @@ std::unique_ptr<FileHandle> FakePlatform::OpenRead(const ByteString& path) {
   return std::make_unique<MemoryReader>(*this, it->second);
 }
 
+std::unique_ptr<FileHandle> FakePlatform::OpenWorkFile(const ByteString& path) {
+  if (foreign.count(path)) {
+    Count(Operation::Open);
+    throw EForeignWorkFile("foreign " + path);
+  }
+  return OpenRead(path);
+}
+
 std::unique_ptr<FileHandle> FakePlatform::Create(const ByteString& path, bool privateFile) {
+  if (!privateFile) writeBackEvents.push_back("create");
   Count(Operation::Create);
   if (readOnly.count(path)) throw EInOutError(5);
+  if (!privateFile && inPlace.count(path)) {
+    // The old content is copied first (a create of its own), then cut.
+    Count(Operation::Create);
+    const ByteString copy = tempDirectory + "/original-of-" + path;
+    files[copy] = files[path];
+    ++versions_[path];
+    return std::make_unique<MemoryWriter>(*this, files[path], true, copy);
+  }
   std::string& target = files[path];
-  const bool inPlace = privateFile || writtenInPlace.count(path) != 0;
   if (privateFile) target.clear();
   ++versions_[path];
-  return std::make_unique<MemoryWriter>(*this, target, inPlace);
+  return std::make_unique<MemoryWriter>(*this, target, privateFile);
 }
 
 bool FakePlatform::CreateExclusive(const ByteString& path) {
@@ -121,6 +152,10 @@ bool FakePlatform::CreateExclusive(const ByteString& path) {
   if (files.count(path)) return false;
   files[path];
   return true;
+}
+
+void FakePlatform::CheckWritable(const ByteString& path) {
+  if (notWritable.count(path)) throw EInOutError(5);
 }
 
 void FakePlatform::Delete(const ByteString& path) {
@@ -163,8 +198,10 @@ bool FakePlatform::Utf16ToAnsi(std::u16string_view text, std::string& out) {
 std::unique_ptr<ProcessHandle> FakePlatform::StartProcess(const ByteString& commandLine,
                                                           const ByteString&,
                                                           const ByteString& workFile,
+                                                          bool streamsCarryText,
                                                           unsigned long& error) {
   commandLines.push_back(commandLine);
+  streamsCarriedText.push_back(streamsCarryText);
   try {
     Count(Operation::Start);
   } catch (const EInOutError& failure) {

@@ -26,12 +26,22 @@ class FakePlatform : public Platform {
   LocalTime now{2008, 3, 2, 9, 5, 3, 7};
   std::map<ByteString, std::string> files;
   std::set<ByteString> readOnly;  // creating these is refused
-  // Rewritten in place, as the work file is, rather than replaced whole.
-  std::set<ByteString> writtenInPlace;
+  // Files that are no longer the program's own (OpenWorkFile refuses them).
+  std::set<ByteString> foreign;
+  // The user's files written in place (their other names must stay), with
+  // a copy of the old content kept at "<temp>/original-of-<name>".
+  std::set<ByteString> inPlace;
+  // One wait result after another; the last one stays (overrides
+  // waitResult when not empty).
+  std::vector<WaitResult> waitResults;
   // Runs in place of the editor, with the work file's path.
   std::function<void(const ByteString&)> editor = [](const ByteString&) {};
   unsigned long startError = 0;  // nonzero: the start fails so
   WaitResult waitResult = WaitResult::Ended;
+  ProcessEnd editorEnd;  // how the editor ends: at once, with status 0
+  std::string stopSignal;  // nonempty: the wait is stopped by this signal
+  Answer answer = Answer::Unasked;  // to AskToContinue
+  std::set<ByteString> notWritable;  // CheckWritable refuses these
   // Operation -> the 1-based count at which it fails, with this error.
   std::map<Operation, int> failAt;
   unsigned long failError = 5;
@@ -41,6 +51,12 @@ class FakePlatform : public Platform {
   std::vector<std::string> errorBoxes;
   std::vector<std::string> messages;
   std::vector<ByteString> commandLines;
+  int dispatches = 0;  // DispatchMessages calls
+  std::vector<bool> streamsCarriedText;  // StartProcess's flag, per start
+  std::vector<std::string> questions;
+  // "starts", "ended" of the write-back, and the user's file's "create"
+  // and "close", in their order.
+  std::vector<std::string> writeBackEvents;
   std::map<Operation, int> counts;
 
   // Throws EInOutError when this is the failing call of its kind.
@@ -56,8 +72,10 @@ class FakePlatform : public Platform {
   LocalTime Now() override { return now; }
 
   std::unique_ptr<FileHandle> OpenRead(const ByteString& path) override;
+  std::unique_ptr<FileHandle> OpenWorkFile(const ByteString& path) override;
   std::unique_ptr<FileHandle> Create(const ByteString& path, bool privateFile) override;
   bool CreateExclusive(const ByteString& path) override;
+  void CheckWritable(const ByteString& path) override;
   void Delete(const ByteString& path) override;
   FileIdentity Identify(const ByteString& path) override;
 
@@ -69,8 +87,15 @@ class FakePlatform : public Platform {
   std::unique_ptr<ProcessHandle> StartProcess(const ByteString& commandLine,
                                               const ByteString& editor,
                                               const ByteString& workFile,
+                                              bool streamsCarryText,
                                               unsigned long& error) override;
-  void DispatchMessages() override {}
+  void DispatchMessages() override { ++dispatches; }
+  void WriteBackStarts() override { writeBackEvents.push_back("starts"); }
+  void WriteBackEnded() override { writeBackEvents.push_back("ended"); }
+  Answer AskToContinue(const std::string& question) override {
+    questions.push_back(question);
+    return answer;
+  }
   void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   std::string DisplayPath(const ByteString& path) override { return path; }

@@ -40,6 +40,7 @@ struct Mode {
   const char* name;
   std::vector<ByteString> arguments;
   std::string expected;  // the source file after a completed cycle
+  bool inPlace = false;  // the source is written in place (a hard-linked file)
 };
 
 class FaultInjectionTest : public ::testing::Test {
@@ -52,6 +53,7 @@ class FaultInjectionTest : public ::testing::Test {
     platform.arguments = mode.arguments;
     platform.arguments.push_back(kSource);
     platform.files = {{kSource, kOriginal}};
+    if (mode.inPlace) platform.inPlace = {kSource};
     platform.readChunk = 4;
     platform.editor = [&platform, this](const ByteString& path) {
       editorRan_ = true;
@@ -67,7 +69,15 @@ class FaultInjectionTest : public ::testing::Test {
     const std::string source = it == platform.files.end() ? "" : it->second;
     const bool unchanged = source == kOriginal;
     const bool complete = source == expected;
-    EXPECT_TRUE(unchanged || complete) << ::testing::PrintToString(source);
+    // Written in place, the source may be cut short; the message then
+    // names the complete copy of its old content.
+    const std::string text = platform.errorBoxes.empty() ? "" : platform.errorBoxes[0];
+    const std::size_t copyNamed = text.find(texts::kOriginalCopyPrefix);
+    if (!unchanged && !complete) {
+      EXPECT_NE(copyNamed, std::string::npos) << ::testing::PrintToString(source);
+      const std::size_t start = copyNamed == std::string::npos ? text.size() : copyNamed + std::string(texts::kOriginalCopyPrefix).size();
+      EXPECT_EQ(platform.files[text.substr(start, text.find('\n', start) - start)], kOriginal);
+    }
 
     const std::size_t reports = platform.errorBoxes.size() + platform.messages.size();
     std::string kept = "-";
@@ -77,7 +87,6 @@ class FaultInjectionTest : public ::testing::Test {
     } else {
       EXPECT_EQ(exitCode, 1);
       EXPECT_EQ(reports, 1u);  // one clear message, never silence
-      const std::string text = platform.errorBoxes.empty() ? "" : platform.errorBoxes[0];
       const std::size_t named = text.find(texts::kRecoveryPrefix);
       if (named != std::string::npos) {
         kept = text.substr(named + std::string(texts::kRecoveryPrefix).size());
@@ -91,7 +100,8 @@ class FaultInjectionTest : public ::testing::Test {
       }
     }
     std::ostringstream row;
-    row << "exit " << exitCode << ", source " << (complete ? "complete" : "unchanged")
+    row << "exit " << exitCode << ", source "
+        << (complete ? "complete" : unchanged ? "unchanged" : "cut short, old content named")
         << ", edit kept in " << (kept == "-" ? "-" : "named file");
     return row.str();
   }
@@ -106,6 +116,7 @@ TEST_F(FaultInjectionTest, EverySinglePointOfFailureKeepsThePromise) {
       // The fake code page carries nothing above FF: あ comes back as a
       // reference.
       {"ANSI", {}, "edited &#x3042;\r\nsecond\r\n"},
+      {"UTF-8 in place", {"-u"}, "edited \xE3\x81\x82\r\nsecond\r\n", true},
   };
   const Operation operations[] = {Operation::Open,  Operation::Create, Operation::Read,
                                   Operation::Write, Operation::Close,  Operation::Delete,

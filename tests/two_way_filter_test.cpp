@@ -162,6 +162,38 @@ TEST_F(CycleTest, AFailedWaitKeepsTheWorkFileAndNamesIt) {
   EXPECT_EQ(platform.files.at(kWork), std::string(kBom) + "x\r\n");
 }
 
+TEST_F(CycleTest, WaitsThroughTimeOutsDispatchingMessages) {
+  struct {
+    int timeOuts;
+  } const cases[] = {{0}, {1}, {5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timeOuts);
+    FakePlatform fresh;
+    fresh.arguments = {"-u", "src.txt"};
+    fresh.files = {{"src.txt", "x"}};
+    fresh.waitResults.assign(c.timeOuts, WaitResult::TimedOut);
+    fresh.waitResults.push_back(WaitResult::Ended);
+    fresh.editor = [&fresh](const ByteString& path) { fresh.files[path] = "edited\n"; };
+    ASSERT_EQ(CreateMainForm(fresh), 0);
+    EXPECT_EQ(fresh.counts[Operation::Wait], c.timeOuts + 1);
+    // Once before the first wait, then after every time-out.
+    EXPECT_EQ(fresh.dispatches, c.timeOuts + 1);
+    EXPECT_EQ(fresh.files.at("src.txt"), "edited\r\n");
+  }
+}
+
+TEST_F(CycleTest, AWorkFileNoLongerOursIsNeitherReadNorNamedNorDeleted) {
+  platform.files = {{"src.txt", "keep me"}};
+  platform.editor = [this](const ByteString& path) {
+    platform.files[path] = "planted\n";
+    platform.foreign.insert(path);
+  };
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(platform.files.at("src.txt"), "keep me");
+  EXPECT_EQ(platform.errorBoxes, std::vector<std::string>{"foreign " + std::string(kWork) + "."});
+  EXPECT_EQ(platform.files.at(kWork), "planted\n");
+}
+
 TEST_F(CycleTest, AMissingSourceFailsBeforeAnythingIsLeftBehind) {
   platform.files.clear();
   EXPECT_EQ(Run(), 1);
@@ -199,6 +231,147 @@ TEST_F(CycleTest, EmptyPathMeansTheStandardStreams) {
   EXPECT_EQ(platform.files.at(""), "\xE3\x81\x82\r\n");  // no arguments: UTF-8
 }
 
+// --- the editor's outcome ------------------------------------------------
+
+constexpr unsigned long long kLong = 60000;  // milliseconds: no hand-off
+constexpr unsigned long long kQuick = 10;
+
+struct OutcomeCase {
+  const char* name;
+  ProcessEnd end;
+  bool edits;            // the editor saves "y" over the work file
+  Answer answer;         // to the guard's question, if it comes
+  bool asked;
+  int exitCode;
+  std::string source;    // afterwards ("x" untouched)
+  std::string message;   // of the error box, without the full stop and
+                         // the recovery line; empty: none
+  bool workKept;         // and named
+};
+
+class EditorOutcome : public CycleTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(EditorOutcome, DecidesWhetherTheWorkFileGoesBack) {
+  const OutcomeCase& c = GetParam();
+  platform.files = {{"src.txt", "x"}};
+  platform.profile["editor/program"] = "ed";
+  platform.editorEnd = c.end;
+  platform.answer = c.answer;
+  if (c.edits) platform.editor = [this](const ByteString& path) { platform.files[path] = "y\n"; };
+  EXPECT_EQ(Run(), c.exitCode);
+  EXPECT_EQ(platform.files.at("src.txt"), c.source);
+  EXPECT_EQ(platform.questions,
+            c.asked ? std::vector<std::string>{texts::kEditorPrefix + std::string("ed") +
+                                               texts::kHandOffSuffix}
+                    : std::vector<std::string>{});
+  if (c.message.empty()) {
+    EXPECT_TRUE(platform.errorBoxes.empty());
+  } else {
+    const std::string recovery =
+        c.workKept ? "\n" + std::string(texts::kRecoveryPrefix) + kWork : "";
+    EXPECT_EQ(platform.errorBoxes, std::vector<std::string>{c.message + "." + recovery});
+  }
+  EXPECT_EQ(platform.files.count(kWork), c.workKept ? 1u : 0u);
+  if (c.workKept) {
+    EXPECT_EQ(platform.files.at(kWork), "y\n");
+  }
+}
+
+std::string EndedWith(const std::string& status) {
+  return texts::kEditorPrefix + std::string("ed") + status + texts::kEndedSuffix;
+}
+const std::string kStatus1 = EndedWith(texts::kEndedWithCode + std::string("1"));
+
+const OutcomeCase kOutcomes[] = {
+    {"status_0", {false, 0, "", kLong}, true, Answer::Cancel, false, 0, "y\r\n", "", false},
+    {"status_0_untouched", {false, 0, "", kLong}, false, Answer::Cancel, false, 0, "x\r\n", "",
+     false},
+    {"status_1_after_saving", {false, 1, "", kLong}, true, Answer::Continue, false, 1, "x",
+     kStatus1, true},
+    {"status_1_untouched", {false, 1, "", kLong}, false, Answer::Continue, false, 1, "x",
+     kStatus1, false},
+    {"killed_after_saving", {true, 11, "SIGSEGV", kLong}, true, Answer::Continue, false, 1, "x",
+     EndedWith(texts::kEndedWithSignal + std::string("11 (SIGSEGV)")), true},
+    {"windows_crash_code", {false, 0xC0000005, "", kLong}, true, Answer::Continue, false, 1, "x",
+     EndedWith(texts::kEndedWithCode + std::string("0xC0000005")), true},
+    // A quick end with the file untouched: the user decides.
+    {"quick_status_0_unasked", {false, 0, "", kQuick}, false, Answer::Unasked, true, 0, "x\r\n",
+     "", false},
+    {"quick_status_0_continue", {false, 0, "", kQuick}, false, Answer::Continue, true, 0,
+     "x\r\n", "", false},
+    {"quick_status_0_cancel", {false, 0, "", kQuick}, false, Answer::Cancel, true, 0, "x", "",
+     false},
+    {"quick_status_1_continue", {false, 1, "", kQuick}, false, Answer::Continue, true, 0,
+     "x\r\n", "", false},
+    {"quick_status_1_cancel", {false, 1, "", kQuick}, false, Answer::Cancel, true, 0, "x", "",
+     false},
+    {"quick_status_1_unasked", {false, 1, "", kQuick}, false, Answer::Unasked, true, 1, "x",
+     kStatus1, false},
+    // A quick editor that did save is not a hand-off.
+    {"quick_status_0_after_saving", {false, 0, "", kQuick}, true, Answer::Cancel, false, 0,
+     "y\r\n", "", false},
+    {"quick_status_1_after_saving", {false, 1, "", kQuick}, true, Answer::Continue, false, 1,
+     "x", kStatus1, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(, EditorOutcome, ::testing::ValuesIn(kOutcomes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CycleTest, AStopWhileTheEditorRunsKeepsOnlyAnEdit) {
+  const std::string stopped = std::string("SIGTERM") + texts::kStoppedSuffix + ".";
+  platform.stopSignal = "SIGTERM";
+  platform.files = {{"src.txt", "x"}};
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(platform.errorBoxes, std::vector<std::string>{stopped});
+  EXPECT_EQ(platform.files.count(kWork), 0u);
+
+  platform.errorBoxes.clear();
+  platform.editor = [this](const ByteString& path) { platform.files[path] = "y"; };
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(platform.errorBoxes,
+            std::vector<std::string>{stopped + "\n" + texts::kRecoveryPrefix + kWork});
+  EXPECT_EQ(platform.files.at("src.txt"), "x");
+}
+
+TEST_F(CycleTest, ASourceThatCannotBeWrittenBackIsRefusedBeforeTheEditor) {
+  platform.files = {{"src.txt", "x"}};
+  platform.notWritable = {"src.txt"};
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(platform.errorBoxes, std::vector<std::string>{texts::kAccessDenied + std::string(".")});
+  EXPECT_TRUE(platform.commandLines.empty()) << "the editor started";
+  EXPECT_EQ(platform.files.count(kWork), 0u);
+}
+
+TEST_F(CycleTest, HoldsTheWriteBackTogetherFromItsCreationToItsClose) {
+  platform.files = {{"src.txt", "x"}};
+  ASSERT_EQ(Run(), 0);
+  const std::vector<std::string> whole = {"starts", "create", "close", "ended"};
+  EXPECT_EQ(platform.writeBackEvents, whole);
+
+  platform.writeBackEvents.clear();
+  platform.counts.clear();
+  // The source's, the last one (the work file is checked while converting,
+  // so it has no close of its own for the check).
+  platform.failAt[Operation::Close] = 4;
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(platform.writeBackEvents, whole);
+
+  platform.writeBackEvents.clear();
+  platform.failAt.clear();
+  platform.editorEnd.runMilliseconds = 0;
+  platform.answer = Answer::Cancel;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(platform.writeBackEvents.empty());
+}
+
+TEST_F(CycleTest, OnlyAFilterKeepsItsStandardStreamsFromTheEditor) {
+  platform.files = {{"src.txt", "x"}, {"", "y"}};
+  ASSERT_EQ(Run(), 0);
+  platform.arguments = {};
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(platform.streamsCarriedText, (std::vector<bool>{false, true}));
+}
+
 TEST(AbstractFilterTest, FailsAtTheFirstLineAndLeavesTheWorkFileEmpty) {
   FakePlatform platform;
   platform.files = {{"src", "a\n"}, {"work", ""}};
@@ -226,8 +399,33 @@ TEST(ErrorBoxTextTest, AppliesTheFullStopRule) {
       {"/", "/."},
       {"1", "1."},
       {texts::kFileNotFound, texts::kFileNotFound + std::string(".")},
+      // The I/O errors by code, as the boxes show them.
+      {InOutErrorMessage(2), "\u30D5\u30A1\u30A4\u30EB\u304C\u898B\u3064\u304B\u308A\u307E\u305B\u3093."},
+      {InOutErrorMessage(3), "\u4E0D\u6B63\u306A\u30D5\u30A1\u30A4\u30EB\u540D\u3067\u3059."},
+      {InOutErrorMessage(4),
+       "\u30AA\u30FC\u30D7\u30F3\u3057\u305F\u30D5\u30A1\u30A4\u30EB\u304C\u591A\u3059\u304E"
+       "\u307E\u3059."},
+      {InOutErrorMessage(5),
+       "\u30D5\u30A1\u30A4\u30EB\u3078\u306E\u30A2\u30AF\u30BB\u30B9\u304C\u62D2\u5426\u3055"
+       "\u308C\u307E\u3057\u305F."},
+      {InOutErrorMessage(100),
+       "\u30D5\u30A1\u30A4\u30EB\u306E\u672B\u5C3E\u4EE5\u964D\u3092\u8AAD\u307F\u8FBC\u307F"
+       "\u307E\u3057\u305F."},
+      {InOutErrorMessage(101), "\u30C7\u30A3\u30B9\u30AF\u304C\u3044\u3063\u3071\u3044\u3067\u3059."},
+      {InOutErrorMessage(106),
+       "\u5165\u529B\u5024\u304C\u6570\u5024\u3067\u306F\u3042\u308A\u307E\u305B\u3093."},
+      {InOutErrorMessage(105), "I/O \u30A8\u30E9\u30FC (105)"},
+      {InOutErrorMessage(233),
+       "\u30D1\u30A4\u30D7\u306E\u4ED6\u7AEF\u306B\u30D7\u30ED\u30BB\u30B9\u304C\u3042\u308A"
+       "\u307E\u305B\u3093."},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(c.message, ""), c.text);
+}
+
+TEST(ErrorBoxTextTest, NamesTheOldContentBeforeTheEdit) {
+  EXPECT_EQ(ErrorBoxText(InOutErrorMessage(101), "/tmp/work.txt", "/tmp/old.txt"),
+            InOutErrorMessage(101) + ".\n" + texts::kOriginalCopyPrefix + "/tmp/old.txt\n" +
+                texts::kRecoveryPrefix + "/tmp/work.txt");
 }
 
 }  // namespace

@@ -174,13 +174,14 @@ struct FileRun {
   std::string work;    // as the editor saw it
   std::string source;  // afterwards
   std::string error;   // the failure's message, if any
+  std::size_t files = 0;  // left behind in all, the source included
 };
 
 template <class Filter>
 FileRun RunFile(const std::string& source, const std::string& edited, bool inPlace) {
   testing::FakePlatform platform;
   platform.files = {{"src", source}};
-  if (inPlace) platform.writtenInPlace = {"src"};
+  if (inPlace) platform.inPlace = {"src"};
   FileRun run;
   platform.editor = [&](const ByteString& path) {
     run.work = platform.files[path];
@@ -193,6 +194,7 @@ FileRun RunFile(const std::string& source, const std::string& edited, bool inPla
     run.error = e.Message();
   }
   run.source = platform.files["src"];
+  run.files = platform.files.size();
   return run;
 }
 
@@ -217,12 +219,17 @@ TEST_F(RealRepertoire, WholeFilesComeOutTheSameAndAreRefusedAtTheSameLine) {
       EXPECT_EQ(bytes.work, reference.work) << c.what;
       EXPECT_EQ(bytes.source, reference.source) << c.what;
       EXPECT_EQ(bytes.error, reference.error) << c.what;
+      EXPECT_EQ(bytes.files, reference.files) << c.what;
     }
   }
-  // The refusals name the line, and leave the source as it was.
-  const FileRun bad = RunFile<TKanjiFilter>("x", "ok\r\n\xE0\x80\x80\r\n", true);
-  EXPECT_NE(bad.error.find("2"), std::string::npos) << bad.error;
-  EXPECT_EQ(bad.source, "x");
+  // The refusals name the line, and leave the source as it was, with no
+  // copy of its old content left behind (source and work file remain).
+  for (const bool inPlace : {false, true}) {
+    const FileRun bad = RunFile<TKanjiFilter>("x", "ok\r\n\xE0\x80\x80\r\n", inPlace);
+    EXPECT_NE(bad.error.find("2"), std::string::npos) << bad.error;
+    EXPECT_EQ(bad.source, "x");
+    EXPECT_EQ(bad.files, 2u);
+  }
 }
 
 }  // namespace

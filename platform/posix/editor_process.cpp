@@ -7,40 +7,41 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <utility>
 
 #include "platform/posix/errno_map.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/waiting_notice.h"
 
 namespace refkanji::posix {
 
 namespace {
 
 constexpr int kShellNotFound = 127;  // what sh exits with for a missing program
+// How long an editor told to stop may take to end before it is left to
+// itself.
+constexpr unsigned long long kStopGraceMilliseconds = 3000;
 
-// While the editor owns the terminal, ^C and ^\ are for it: the program
-// must outlive them to write the edit back.
-class IgnoredTerminalSignals {
- public:
-  IgnoredTerminalSignals() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGINT, &ignore, &oldInt_);
-    sigaction(SIGQUIT, &ignore, &oldQuit_);
-  }
-  ~IgnoredTerminalSignals() {
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGQUIT, &oldQuit_, nullptr);
-  }
-
- private:
-  struct sigaction oldInt_ {};
-  struct sigaction oldQuit_ {};
-};
+unsigned long long MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<unsigned long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 class EditorProcess : public ProcessHandle {
  public:
-  EditorProcess(pid_t pid, bool viaShell) : pid_(pid), viaShell_(viaShell) {}
+  EditorProcess(pid_t pid, bool viaShell, std::unique_ptr<EditorSignals> signals,
+                std::unique_ptr<WaitingNotice> notice, unsigned long long started)
+      : pid_(pid),
+        viaShell_(viaShell),
+        signals_(std::move(signals)),
+        notice_(std::move(notice)),
+        started_(started) {}
   ~EditorProcess() override {
-    if (pid_ > 0) {
+    // An editor that outlived the stop goes on by itself; any other is
+    // reaped.
+    if (pid_ > 0 && !abandoned_) {
       int status;
       while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
       }
@@ -51,20 +52,53 @@ class EditorProcess : public ProcessHandle {
   // until the editor ends instead of returning every `milliseconds`.
   WaitResult Wait(unsigned /*milliseconds*/) override {
     int status = 0;
-    for (;;) {
-      if (::waitpid(pid_, &status, 0) >= 0) break;
-      if (errno != EINTR) return WaitResult::Failed;
+    try {
+      if (!signals_->WaitForChild(pid_, status)) return WaitResult::Failed;
+    } catch (...) {
+      // The program is told to stop: so is its editor, as git does, so
+      // that no editor is left fighting the shell for the terminal. Its
+      // last save counts, if it makes one at once.
+      if (const int signal = StopSignal(); signal != 0 && pid_ > 0) ::kill(pid_, signal);
+      abandoned_ = !ReapedWithin(kStopGraceMilliseconds);
+      notice_.reset();
+      throw;
     }
     pid_ = -1;
+    notice_.reset();
+    end_.runMilliseconds = MonotonicMilliseconds() - started_;
+    if (WIFSIGNALED(status)) {
+      end_.bySignal = true;
+      end_.code = static_cast<unsigned long>(WTERMSIG(status));
+      end_.signalName = SignalName(WTERMSIG(status));
+    } else {
+      end_.code = static_cast<unsigned long>(WEXITSTATUS(status));
+    }
     if (viaShell_ && WIFEXITED(status) && WEXITSTATUS(status) == kShellNotFound)
       return WaitResult::ProgramNotFound;
     return WaitResult::Ended;
   }
 
+  ProcessEnd End() const override { return end_; }
+
  private:
+  bool ReapedWithin(unsigned long long milliseconds) {
+    const unsigned long long until = MonotonicMilliseconds() + milliseconds;
+    for (;;) {
+      int status;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) return true;
+      if (MonotonicMilliseconds() >= until) return false;
+      const timespec pause{0, 20 * 1000 * 1000};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+
   pid_t pid_;
   bool viaShell_;
-  IgnoredTerminalSignals ignored_;
+  bool abandoned_ = false;
+  std::unique_ptr<EditorSignals> signals_;  // kept while the user may be asked
+  std::unique_ptr<WaitingNotice> notice_;
+  unsigned long long started_;
+  ProcessEnd end_;
 };
 
 }  // namespace
@@ -74,7 +108,7 @@ bool NeedsShell(const ByteString& command) {
 }
 
 std::unique_ptr<ProcessHandle> StartEditor(const ByteString& editor,
-                                           const ByteString& workFile,
+                                           const ByteString& workFile, bool useTerminal,
                                            unsigned long& error) {
   if (editor.empty()) {
     error = 2;
@@ -85,6 +119,21 @@ std::unique_ptr<ProcessHandle> StartEditor(const ByteString& editor,
   const char* shellArgv[] = {"sh", "-c", script.c_str(), editor.c_str(), workFile.c_str(),
                              nullptr};
   const char* directArgv[] = {editor.c_str(), workFile.c_str(), nullptr};
+
+  // In filter mode the standard streams carry the text: a terminal
+  // editor gets the terminal instead, as vipe does.
+  const int terminal = useTerminal ? ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY) : -1;
+  struct TerminalCloser {
+    int fd;
+    ~TerminalCloser() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closeTerminal{terminal};
+
+  // Set before the fork, so that no signal finds the program unready.
+  auto signals = std::make_unique<EditorSignals>();
+  auto notice = std::make_unique<WaitingNotice>(editor, workFile);
+  const unsigned long long started = MonotonicMilliseconds();
 
   // The child reports a failed exec through this pipe; a successful exec
   // closes it unseen.
@@ -102,6 +151,11 @@ std::unique_ptr<ProcessHandle> StartEditor(const ByteString& editor,
   }
   if (pid == 0) {
     ::close(report[0]);
+    signals->RestoreInChild();
+    if (terminal >= 0) {
+      ::dup2(terminal, STDIN_FILENO);
+      ::dup2(terminal, STDOUT_FILENO);
+    }
     if (viaShell)
       ::execv("/bin/sh", const_cast<char* const*>(shellArgv));
     else
@@ -123,7 +177,8 @@ std::unique_ptr<ProcessHandle> StartEditor(const ByteString& editor,
     error = WindowsErrorNumber(childErrno);
     return nullptr;
   }
-  return std::make_unique<EditorProcess>(pid, viaShell);
+  return std::make_unique<EditorProcess>(pid, viaShell, std::move(signals), std::move(notice),
+                                         started);
 }
 
 }  // namespace refkanji::posix

@@ -10,9 +10,10 @@
 namespace refkanji::posix {
 
 // Null on failure, with `error` set to the Windows error number (2 when
-// the program is missing).
+// the program is missing). `useTerminal`: the editor's standard input and
+// output are /dev/tty when it can be opened.
 std::unique_ptr<ProcessHandle> StartEditor(const ByteString& editor,
-                                           const ByteString& workFile,
+                                           const ByteString& workFile, bool useTerminal,
                                            unsigned long& error);
 
 // True when the command needs a shell to mean what it says.

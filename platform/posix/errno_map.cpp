@@ -15,6 +15,7 @@ unsigned long WindowsErrorNumber(int errnum) {
     case EPERM:
     case EROFS: return 5;
     case ENOSPC: return 101;
+    case EPIPE: return 233;  // no process on the other end of the pipe
     default: return static_cast<unsigned long>(errnum);
   }
 }

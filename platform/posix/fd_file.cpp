@@ -1,6 +1,8 @@
 #include "platform/posix/fd_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,9 +10,13 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "conv/errors.h"
+#include "conv/texts.h"
 #include "platform/posix/errno_map.h"
+#include "platform/posix/file_metadata.h"
+#include "platform/posix/standard_streams.h"
 
 namespace refkanji::posix {
 
@@ -19,13 +25,56 @@ namespace {
 // The file layer's own numbers for a missing standard stream.
 constexpr unsigned long kNoStandardInput = 104;
 constexpr unsigned long kNoStandardOutput = 105;
+// Windows' number for "no process is on the other end of the pipe".
+constexpr unsigned long kPipeNotConnected = 233;
 
 [[noreturn]] void Fail() { throw EInOutError(WindowsErrorNumber(errno)); }
+
+// Closes a descriptor on every path out of a scope unless released.
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd = -1) : fd_(fd) {}
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  ~ScopedFd() {
+    if (fd_ >= 0) {
+      const int saved = errno;
+      ::close(fd_);
+      errno = saved;
+    }
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// write(2), except that a pipe whose reader has gone fails with EPIPE
+// instead of ending the program with SIGPIPE.
+ssize_t WriteNoSigpipe(int fd, const char* data, std::size_t size) {
+  sigset_t pipe, old;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, &old);
+  const ssize_t put = ::write(fd, data, size);
+  const int error = errno;
+  if (put < 0 && error == EPIPE && !sigismember(&old, SIGPIPE)) {
+    const timespec none{};
+    sigtimedwait(&pipe, nullptr, &none);  // the one this write raised
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = error;
+  return put;
+}
 
 class FdFile : public FileHandle {
  public:
   FdFile(int fd, bool owned, bool syncOnClose)
-      : fd_(fd), owned_(owned), syncOnClose_(syncOnClose) {}
+      : fd_(fd), owned_(owned), syncOnClose_(syncOnClose) {
+    struct stat st;
+    pipeLike_ = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+  }
   ~FdFile() override {
     if (owned_ && fd_ >= 0) ::close(fd_);
   }
@@ -40,7 +89,7 @@ class FdFile : public FileHandle {
 
   void Write(const char* data, std::size_t size) override {
     while (size > 0) {
-      const ssize_t put = ::write(fd_, data, size);
+      const ssize_t put = pipeLike_ ? WriteNoSigpipe(fd_, data, size) : ::write(fd_, data, size);
       if (put < 0) {
         if (errno == EINTR) continue;
         Fail();
@@ -51,54 +100,22 @@ class FdFile : public FileHandle {
   }
 
   void Close() override {
-    if (!owned_) return;
+    if (!owned_ || fd_ < 0) return;
+    // Pipes and terminals cannot be synchronised (EINVAL).
     if (syncOnClose_ && ::fsync(fd_) != 0 && errno != EINVAL) Fail();
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) Fail();
   }
 
+  int Descriptor() const { return fd_; }
+
  private:
   int fd_;
   bool owned_;
   bool syncOnClose_;
+  bool pipeLike_;
 };
-
-// Rewrites a file in place. Its old text goes only at the first write (or
-// at Close), so that a caller may still refuse its input after creating.
-class InPlaceFile : public FileHandle {
- public:
-  explicit InPlaceFile(int fd) : fd_(fd), file_(fd, true, true) {}
-
-  std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
-  void Write(const char* data, std::size_t size) override {
-    Truncate();
-    file_.Write(data, size);
-  }
-  void Close() override {
-    Truncate();
-    file_.Close();
-  }
-
- private:
-  void Truncate() {
-    if (!pending_) return;
-    pending_ = false;
-    if (::ftruncate(fd_, 0) != 0) Fail();
-  }
-
-  int fd_;
-  FdFile file_;
-  bool pending_ = true;
-};
-
-bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
-
-mode_t CurrentUmask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -106,15 +123,58 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Six random letters or digits, for a name nobody can guess ahead.
+std::string RandomTag() {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    static unsigned counter = 0;
+    const unsigned long seed = static_cast<unsigned long>(::getpid()) * 2654435761u ^ ++counter ^
+                               static_cast<unsigned long>(::time(nullptr));
+    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
+  }
+  std::string tag;
+  for (unsigned char byte : bytes) tag += kLetters[byte % (sizeof kLetters - 1)];
+  return tag;
+}
+
+// A new file in the folder `dir`, with a short name of fixed length
+// whatever the length of the file it stands beside (a 255-byte name
+// leaves no room for a suffix). -1 with errno set when none can be made.
+int CreateBeside(int dir, mode_t mode, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = ".refkanji-" + RandomTag();
+    const int fd = ::openat(dir, name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 // Writes the user's file as a whole or not at all: the text goes to a new
 // file beside it, which takes the old one's place only once it is safely
-// on disk. A failure anywhere before that leaves the old file as it was.
+// on disk and has the old one's owner, group, mode, ACL and attributes.
+// A failure anywhere before that leaves the old file as it was.
 class ReplacingFile : public FileHandle {
  public:
-  ReplacingFile(int fd, std::string temporary, std::string target)
-      : file_(fd, true, true), temporary_(std::move(temporary)), target_(std::move(target)) {}
+  // `original`: the old file, open, and its status (none for a new file).
+  ReplacingFile(int fd, int dir, std::string temporary, std::string targetName, int original,
+                const struct stat* originalStatus)
+      : file_(fd, true, true),
+        dir_(dir),
+        original_(original),
+        temporary_(std::move(temporary)),
+        targetName_(std::move(targetName)) {
+    if (originalStatus) originalStatus_ = *originalStatus;
+  }
   ~ReplacingFile() override {
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) ::unlinkat(dir_.get(), temporary_.c_str(), 0);
   }
 
   std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
@@ -123,71 +183,239 @@ class ReplacingFile : public FileHandle {
   bool ReplacesWhole() const override { return true; }
 
   void Close() override {
+    // Writing has cleared the set-ID bits and file capabilities of a file
+    // written without privilege: give everything again, last.
+    if (original_.get() >= 0 &&
+        !CopyMetadata(original_.get(), file_.Descriptor(), originalStatus_)) {
+      if (errno == 0) errno = EPERM;
+      Fail();
+    }
     file_.Close();
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) Fail();
+    if (::renameat(dir_.get(), temporary_.c_str(), dir_.get(), targetName_.c_str()) != 0) Fail();
     temporary_.clear();
     // The new name should reach the disk too; a failure here loses nothing.
-    const int dir = ::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      ::fsync(dir);
-      ::close(dir);
-    }
+    ::fsync(dir_.get());
   }
 
  private:
   FdFile file_;
+  ScopedFd dir_;
+  ScopedFd original_;
+  struct stat originalStatus_ {};
   std::string temporary_;
-  std::string target_;
+  std::string targetName_;
 };
 
-std::unique_ptr<FileHandle> ReplaceUserFile(const ByteString& path) {
+// Writes the user's file in place, after a complete copy of its old
+// content has been made in the temp folder. The old content is cut only
+// at the first write (or at Close), so that the caller may still refuse
+// its input after creating; if it never is, the copy goes with the
+// handle. Otherwise the copy goes only once the new content is on disk;
+// after any failure it stays, and OriginalCopy names it.
+class InPlaceFile : public FileHandle {
+ public:
+  InPlaceFile(int fd, std::string copy, mode_t mode)
+      : file_(fd, true, true), copy_(std::move(copy)), mode_(mode) {}
+  ~InPlaceFile() override {
+    if (!truncated_ && !copy_.empty()) ::unlink(copy_.c_str());
+  }
+
+  std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
+  void Write(const char* data, std::size_t size) override {
+    Truncate();
+    file_.Write(data, size);
+  }
+  ByteString OriginalCopy() const override { return copy_; }
+
+  void Close() override {
+    Truncate();
+    // Writing without privilege clears the set-ID bits; the owner may set
+    // them again.
+    struct stat st;
+    if (::fstat(file_.Descriptor(), &st) == 0 && (st.st_mode & 07777) != mode_)
+      [[maybe_unused]] int ignored = ::fchmod(file_.Descriptor(), mode_);
+    file_.Close();
+    if (!copy_.empty()) ::unlink(copy_.c_str());
+    copy_.clear();
+  }
+
+ private:
+  void Truncate() {
+    if (truncated_) return;
+    truncated_ = true;
+    if (::ftruncate(file_.Descriptor(), 0) != 0) Fail();
+  }
+
+  FdFile file_;
+  std::string copy_;
+  mode_t mode_;
+  bool truncated_ = false;
+};
+
+// Copies everything `from` holds into a new private file in `directory`;
+// returns its path. Throws, leaving nothing behind, when it cannot.
+std::string CopyToTempFolder(int from, const ByteString& directory) {
+  std::string path = (directory.empty() ? std::string("/tmp") : directory) +
+                     "/refkanji-original-XXXXXX";
+  ScopedFd copy(::mkostemp(path.data(), O_CLOEXEC));  // exclusive, mode 0600
+  if (copy.get() < 0) Fail();
+  try {
+    FdFile out(copy.release(), true, true);
+    char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t got = ::read(from, buffer, sizeof buffer);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        Fail();
+      }
+      if (got == 0) break;
+      out.Write(buffer, static_cast<std::size_t>(got));
+    }
+    out.Close();
+  } catch (...) {
+    ::unlink(path.c_str());
+    throw;
+  }
+  return path;
+}
+
+std::unique_ptr<FileHandle> WriteInPlace(ScopedFd& writer, const std::string& target,
+                                         const struct stat& st, const ByteString& tempDirectory) {
+  std::string copy;
+  if (st.st_size > 0) {
+    ScopedFd reader(::open(target.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    struct stat readerStatus;
+    if (reader.get() < 0 || ::fstat(reader.get(), &readerStatus) != 0) Fail();
+    if (readerStatus.st_dev != st.st_dev || readerStatus.st_ino != st.st_ino) {
+      errno = EAGAIN;  // replaced meanwhile
+      Fail();
+    }
+    copy = CopyToTempFolder(reader.get(), tempDirectory);
+  }
+  return std::make_unique<InPlaceFile>(writer.release(), copy, st.st_mode & 07777);
+}
+
+// Devices and FIFOs take the text in place; they have no content of their
+// own to keep. A FIFO without a reader is refused rather than waited on.
+std::unique_ptr<FileHandle> WriteToSpecialFile(const std::string& target, bool fifo) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (fifo && errno == ENXIO) throw EInOutError(kPipeNotConnected);
+    Fail();
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return std::make_unique<FdFile>(fd, true, true);
+}
+
+std::unique_ptr<FileHandle> ReplaceUserFile(const ByteString& path,
+                                            const ByteString& tempDirectory) {
   // Through a symbolic link, the file it points to is the one to replace.
   std::string target = path;
-  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-    target = resolved;
-    std::free(resolved);
+  bool resolved = false;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+    resolved = true;
   }
-  mode_t mode = 0666 & ~CurrentUmask();
-  struct stat existing;
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists) {
-    // Refuse what writing in place would refuse (a read-only file, a
-    // directory) before anything is made.
-    const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (probe < 0) Fail();
-    // A file with other names must keep them: write it in place.
-    if (existing.st_nlink > 1) return std::make_unique<InPlaceFile>(probe);
-    ::close(probe);
-    mode = existing.st_mode & 07777;
+  struct stat st;
+  if (::stat(target.c_str(), &st) != 0) {
+    if (errno != ENOENT) Fail();
+    // A new file: made as creating it in place would make it (umask, the
+    // folder's default ACL), and put in place whole.
+    ScopedFd dir(::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) Fail();
+    std::string temporary;
+    const int fd = CreateBeside(dir.get(), 0666, temporary);
+    if (fd < 0) Fail();
+    return std::make_unique<ReplacingFile>(fd, dir.release(), temporary, NameOf(target), -1,
+                                           nullptr);
   }
-  std::string temporary = target + ".refkanji-XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) Fail();
-  auto file = std::make_unique<ReplacingFile>(fd, temporary, target);
-  if (::fchmod(fd, mode) != 0) Fail();
-  if (exists && ::geteuid() == 0)
-    [[maybe_unused]] int ignored = ::fchown(fd, existing.st_uid, existing.st_gid);
-  return file;
+  if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))
+    return WriteToSpecialFile(target, S_ISFIFO(st.st_mode));
+  // Refuse what writing in place would refuse (a read-only file, a
+  // directory) before anything is made.
+  ScopedFd original(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  if (original.get() < 0) Fail();
+  if (::fstat(original.get(), &st) != 0) Fail();
+  if (!S_ISREG(st.st_mode)) {
+    errno = EACCES;
+    Fail();
+  }
+  // A file with other names must keep them; a link that could not be
+  // followed to its end must stay a link.
+  struct stat link;
+  const bool unresolvedLink = !resolved && ::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  if (st.st_nlink > 1 || unresolvedLink) return WriteInPlace(original, target, st, tempDirectory);
+
+  ScopedFd dir(::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) Fail();
+  std::string temporary;
+  ScopedFd fd(CreateBeside(dir.get(), 0600, temporary));
+  if (fd.get() < 0) {
+    // A folder the user may not write to: the file itself may still be.
+    if (errno == EACCES || errno == EPERM) return WriteInPlace(original, target, st, tempDirectory);
+    Fail();
+  }
+  // Only a file that can have all the old one had may take its place.
+  if (!CopyMetadata(original.get(), fd.get(), st)) {
+    ::unlinkat(dir.get(), temporary.c_str(), 0);
+    return WriteInPlace(original, target, st, tempDirectory);
+  }
+  return std::make_unique<ReplacingFile>(fd.release(), dir.release(), temporary, NameOf(target),
+                                         original.release(), &st);
 }
 
 }  // namespace
 
 std::unique_ptr<FileHandle> OpenForReading(const ByteString& path) {
   if (path.empty()) {
-    if (!IsOpen(STDIN_FILENO)) throw EInOutError(kNoStandardInput);
+    if (StandardStreamClosedAtStart(STDIN_FILENO) || ::fcntl(STDIN_FILENO, F_GETFD) == -1)
+      throw EInOutError(kNoStandardInput);
+    // Filtering writes to the standard output: without one, fail now,
+    // before the editor starts.
+    if (StandardStreamClosedAtStart(STDOUT_FILENO) || ::fcntl(STDOUT_FILENO, F_GETFD) == -1)
+      throw EInOutError(kNoStandardOutput);
     return std::make_unique<FdFile>(STDIN_FILENO, false, false);
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) Fail();
-  return std::make_unique<FdFile>(fd, true, false);
+  ScopedFd file(fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) Fail();
+  // Only what can be written back as the same file can be edited.
+  if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))
+    throw EUnsupportedFile(path + texts::kUnsupportedFileSuffix);
+  return std::make_unique<FdFile>(file.release(), true, false);
 }
 
-std::unique_ptr<FileHandle> CreateForWriting(const ByteString& path, bool privateFile) {
+std::unique_ptr<FileHandle> OpenOwnFile(const ByteString& path) {
+  // Not through a link, and without waiting on a FIFO someone put there.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const auto foreign = [&] {
+    return EForeignWorkFile(texts::kForeignWorkFilePrefix + path + texts::kForeignWorkFileSuffix);
+  };
+  if (fd < 0) {
+    if (errno == ELOOP) throw foreign();
+    Fail();
+  }
+  ScopedFd file(fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) Fail();
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) throw foreign();
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return std::make_unique<FdFile>(file.release(), true, false);
+}
+
+std::unique_ptr<FileHandle> CreateForWriting(const ByteString& path, bool privateFile,
+                                             const ByteString& tempDirectory) {
   if (path.empty()) {
-    if (!IsOpen(STDOUT_FILENO)) throw EInOutError(kNoStandardOutput);
+    if (StandardStreamClosedAtStart(STDOUT_FILENO) || ::fcntl(STDOUT_FILENO, F_GETFD) == -1)
+      throw EInOutError(kNoStandardOutput);
     return std::make_unique<FdFile>(STDOUT_FILENO, false, false);
   }
-  if (!privateFile) return ReplaceUserFile(path);
+  if (!privateFile) return ReplaceUserFile(path, tempDirectory);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) Fail();
   return std::make_unique<FdFile>(fd, true, false);
@@ -208,9 +436,14 @@ FileIdentity IdentifyFile(const ByteString& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return identity;
   identity.exists = true;
+  identity.id = static_cast<unsigned long long>(st.st_ino);
+  // A device or FIFO is a stream, not content: its times move with every
+  // read and write and say nothing of a change by another program.
+  if (!S_ISREG(st.st_mode)) return identity;
   identity.size = static_cast<unsigned long long>(st.st_size);
   identity.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  identity.id = static_cast<unsigned long long>(st.st_ino);
+  // Catches a change whose modification time was put back (touch -r).
+  identity.changed = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
   return identity;
 }
 

@@ -2,10 +2,16 @@
 // directly.
 #include "conv/safe_chars.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/standard_streams.h"
+#include "platform/posix/signals.h"
 #include "shell/main_form.h"
 
 int main(int argc, char** argv) {
+  refkanji::posix::SecureStandardStreams();
   refkanji::InitializeConv();
+  refkanji::posix::SetUpProgramSignals();
   refkanji::posix::PosixPlatform platform(argc, argv);
-  return refkanji::CreateMainForm(platform);
+  const int exitCode = refkanji::CreateMainForm(platform);
+  refkanji::posix::DeliverHeldSignal();
+  return exitCode;
 }

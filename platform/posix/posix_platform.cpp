@@ -12,6 +12,9 @@
 #include "platform/posix/editor_process.h"
 #include "platform/posix/fd_file.h"
 #include "platform/posix/profile_file.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/terminal_question.h"
+#include "platform/posix/write_access.h"
 
 namespace refkanji::posix {
 
@@ -94,11 +97,17 @@ std::unique_ptr<FileHandle> PosixPlatform::OpenRead(const ByteString& path) {
   return OpenForReading(path);
 }
 
+std::unique_ptr<FileHandle> PosixPlatform::OpenWorkFile(const ByteString& path) {
+  return OpenOwnFile(path);
+}
+
 std::unique_ptr<FileHandle> PosixPlatform::Create(const ByteString& path, bool privateFile) {
-  return CreateForWriting(path, privateFile);
+  return CreateForWriting(path, privateFile, TempDirectory());
 }
 
 bool PosixPlatform::CreateExclusive(const ByteString& path) { return CreateExclusively(path); }
+
+void PosixPlatform::CheckWritable(const ByteString& path) { CheckWriteBack(path); }
 
 void PosixPlatform::Delete(const ByteString& path) { ::unlink(path.c_str()); }
 
@@ -119,12 +128,21 @@ std::size_t PosixPlatform::Utf16ToAnsiPrefix(std::u16string_view text, std::stri
 std::unique_ptr<ProcessHandle> PosixPlatform::StartProcess(const ByteString& /*commandLine*/,
                                                            const ByteString& editor,
                                                            const ByteString& workFile,
+                                                           bool streamsCarryText,
                                                            unsigned long& error) {
-  return StartEditor(editor, workFile, error);
+  return StartEditor(editor, workFile, streamsCarryText, error);
 }
+
+void PosixPlatform::WriteBackStarts() { HoldStopSignals(); }
+
+void PosixPlatform::WriteBackEnded() { ReleaseStopSignals(); }
 
 void PosixPlatform::ShowErrorBox(const std::string& text) { Tell(text); }
 
 void PosixPlatform::ShowMessage(const std::string& text) { Tell(text); }
+
+Answer PosixPlatform::AskToContinue(const std::string& question) {
+  return AskOnTerminal(question);
+}
 
 }  // namespace refkanji::posix

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "conv/errors.h"
+#include "conv/texts.h"
 
 namespace refkanji::win32 {
 
@@ -104,7 +105,8 @@ HANDLE CreateInPlace(const ByteString& path) {
   return file;
 }
 
-// A new file with a name of its own in `prefix`; none when it cannot be made.
+// A new file with a short name of its own in `prefix` (a folder and its
+// separator); none when it cannot be made.
 HANDLE CreateBeside(const std::string& prefix, std::string& name) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -120,34 +122,6 @@ HANDLE CreateBeside(const std::string& prefix, std::string& name) {
   }
   return INVALID_HANDLE_VALUE;
 }
-
-// Rewrites a file in place. Its old text goes only at the first write (or
-// at Close), so that a caller may still refuse its input after creating.
-class InPlaceFile : public FileHandle {
- public:
-  explicit InPlaceFile(HANDLE handle) : handle_(handle), file_(handle, true, true) {}
-
-  std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
-  void Write(const char* data, std::size_t size) override {
-    Truncate();
-    file_.Write(data, size);
-  }
-  void Close() override {
-    Truncate();
-    file_.Close();
-  }
-
- private:
-  void Truncate() {
-    if (!pending_) return;
-    pending_ = false;
-    if (!SetEndOfFile(handle_)) Fail();  // at offset 0: nothing written yet
-  }
-
-  HANDLE handle_;
-  HandleFile file_;
-  bool pending_ = true;
-};
 
 // Writes the user's file as a whole or not at all: the text goes to a new
 // file beside it, which takes the old one's place (keeping its attributes
@@ -191,7 +165,95 @@ class ReplacingFile : public FileHandle {
   std::string target_;
 };
 
-std::unique_ptr<FileHandle> ReplaceUserFile(const ByteString& path) {
+// Writes the user's file in place, after a complete copy of its old
+// content has been made in the temp folder. The old content is cut only
+// at the first write (or at Close), so that the caller may still refuse
+// its input after creating; if it never is, the copy goes with the
+// handle. Otherwise the copy goes only once the new content is on the
+// disk; after any failure it stays, and OriginalCopy names it.
+class InPlaceFile : public FileHandle {
+ public:
+  InPlaceFile(HANDLE handle, std::string copy)
+      : handle_(handle), file_(handle, true, true), copy_(std::move(copy)) {}
+  ~InPlaceFile() override {
+    if (!truncated_ && !copy_.empty()) DeleteFileA(copy_.c_str());
+  }
+
+  std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
+  void Write(const char* data, std::size_t size) override {
+    Truncate();
+    file_.Write(data, size);
+  }
+  ByteString OriginalCopy() const override { return copy_; }
+
+  void Close() override {
+    Truncate();
+    file_.Close();
+    if (!copy_.empty()) DeleteFileA(copy_.c_str());
+    copy_.clear();
+  }
+
+ private:
+  void Truncate() {
+    if (truncated_) return;
+    truncated_ = true;
+    if (!SetEndOfFile(handle_)) Fail();  // at offset 0: nothing written yet
+  }
+
+  HANDLE handle_;
+  HandleFile file_;
+  std::string copy_;
+  bool truncated_ = false;
+};
+
+// The temp folder with its separator, as a prefix for a name in it.
+std::string TempPrefix(const ByteString& directory) {
+  if (directory.empty()) return FolderPrefix(FullPath("x"));
+  const char last = directory.back();
+  return last == '\\' || last == '/' || last == ':' ? directory : directory + "\\";
+}
+
+// Copies the whole of `path` into a new file of the temp folder; returns
+// its name. Throws, leaving nothing behind, when it cannot.
+std::string CopyToTempFolder(const ByteString& path, const ByteString& tempDirectory) {
+  // The file is open for writing here already: share that.
+  const HANDLE source = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (source == INVALID_HANDLE_VALUE) Fail();
+  HandleFile in(source, true, false);
+  std::string name;
+  const HANDLE copy = CreateBeside(TempPrefix(tempDirectory), name);
+  if (copy == INVALID_HANDLE_VALUE) Fail();
+  try {
+    HandleFile out(copy, true, true);
+    std::string buffer(64 * 1024, '\0');
+    while (const std::size_t got = in.Read(buffer.data(), buffer.size())) out.Write(buffer.data(), got);
+    out.Close();
+  } catch (...) {
+    DeleteFileA(name.c_str());
+    throw;
+  }
+  return name;
+}
+
+// `file` is the user's file, open for writing at its start.
+std::unique_ptr<FileHandle> WriteInPlace(HANDLE file, const ByteString& path,
+                                         const ByteString& tempDirectory) {
+  std::string copy;
+  try {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) Fail();
+    if (size.QuadPart > 0) copy = CopyToTempFolder(path, tempDirectory);
+  } catch (...) {
+    if (!copy.empty()) DeleteFileA(copy.c_str());
+    CloseHandle(file);
+    throw;
+  }
+  return std::make_unique<InPlaceFile>(file, copy);
+}
+
+std::unique_ptr<FileHandle> ReplaceUserFile(const ByteString& path,
+                                            const ByteString& tempDirectory) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   // A new file has no old text to keep.
   if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -209,12 +271,12 @@ std::unique_ptr<FileHandle> ReplaceUserFile(const ByteString& path) {
   const bool plain = GetFileInformationByHandle(probe, &info) && info.nNumberOfLinks == 1 &&
                      !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
   // Its other names, or the link, must stay: write it in place.
-  if (!plain) return std::make_unique<InPlaceFile>(probe);
+  if (!plain) return WriteInPlace(probe, path, tempDirectory);
   const std::string target = FullPath(path);
   std::string replacement;
   const HANDLE file = CreateBeside(FolderPrefix(target), replacement);
   // Where no file can be made beside it, in place is all there is.
-  if (file == INVALID_HANDLE_VALUE) return std::make_unique<InPlaceFile>(probe);
+  if (file == INVALID_HANDLE_VALUE) return WriteInPlace(probe, path, tempDirectory);
   CloseHandle(probe);
   return std::make_unique<ReplacingFile>(file, replacement, target);
 }
@@ -225,6 +287,9 @@ std::unique_ptr<FileHandle> OpenForReading(const ByteString& path) {
   if (path.empty()) {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (!IsHandle(input)) throw EInOutError(kNoStandardInput);
+    // Filtering writes to the standard output: without one, fail now,
+    // before the editor starts.
+    if (!IsHandle(GetStdHandle(STD_OUTPUT_HANDLE))) throw EInOutError(kNoStandardOutput);
     return std::make_unique<HandleFile>(input, false, false);
   }
   const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -233,13 +298,31 @@ std::unique_ptr<FileHandle> OpenForReading(const ByteString& path) {
   return std::make_unique<HandleFile>(file, true, false);
 }
 
-std::unique_ptr<FileHandle> CreateForWriting(const ByteString& path, bool privateFile) {
+std::unique_ptr<FileHandle> OpenOwnFile(const ByteString& path) {
+  // The link itself, if one has taken the work file's place, not what it
+  // points to.
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) Fail();
+  auto handle = std::make_unique<HandleFile>(file, true, false);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) Fail();
+  // The temp folder is the user's own on Windows, so no other user can
+  // have put a file there; a link or a second name can still lead out.
+  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+      info.nNumberOfLinks != 1)
+    throw EForeignWorkFile(texts::kForeignWorkFilePrefix + path + texts::kForeignWorkFileSuffix);
+  return handle;
+}
+
+std::unique_ptr<FileHandle> CreateForWriting(const ByteString& path, bool privateFile,
+                                             const ByteString& tempDirectory) {
   if (path.empty()) {
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     if (!IsHandle(output)) throw EInOutError(kNoStandardOutput);
     return std::make_unique<HandleFile>(output, false, false);
   }
-  if (!privateFile) return ReplaceUserFile(path);
+  if (!privateFile) return ReplaceUserFile(path, tempDirectory);
   return std::make_unique<HandleFile>(CreateInPlace(path), true, false);
 }
 
@@ -276,6 +359,11 @@ FileIdentity IdentifyFile(const ByteString& path) {
     if (GetFileInformationByHandle(file, &info))
       identity.id = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
                     info.nFileIndexLow;
+    // The change time moves with any write, even one whose last-write time
+    // was put back.
+    FILE_BASIC_INFO basic;
+    if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+      identity.changed = basic.ChangeTime.QuadPart;
     CloseHandle(file);
   }
   return identity;

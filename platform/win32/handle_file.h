@@ -8,14 +8,20 @@
 namespace refkanji::win32 {
 
 // Opens an existing file for reading, sharing read access only; an empty
-// path is the standard input.
+// path is the standard input, which needs the standard output too.
 std::unique_ptr<FileHandle> OpenForReading(const ByteString& path);
 // A file to write; an empty path is the standard output.
 // `privateFile` (the work file): created, or cut to zero length, in place.
 // Otherwise (the user's file) the new content replaces the old one as a
 // whole, on the disk, when Close succeeds; a file with other names or a
 // link is rewritten in place so that they stay.
-std::unique_ptr<FileHandle> CreateForWriting(const ByteString& path, bool privateFile);
+// Where the file is written in place, a complete copy of its old content
+// is made first in `tempDirectory` (FileHandle::OriginalCopy).
+std::unique_ptr<FileHandle> CreateForWriting(const ByteString& path, bool privateFile,
+                                             const ByteString& tempDirectory);
+// The work file, to read it back: refused (EForeignWorkFile) when a link
+// has taken its place or it has another name.
+std::unique_ptr<FileHandle> OpenOwnFile(const ByteString& path);
 // Creates a new empty file; false when the name is taken.
 bool CreateNew(const ByteString& path);
 FileIdentity IdentifyFile(const ByteString& path);

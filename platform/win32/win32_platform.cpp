@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "conv/errors.h"
+#include "conv/texts.h"
 #include "platform/win32/handle_file.h"
 #include "platform/win32/wide_text.h"
 
@@ -22,18 +23,28 @@ constexpr std::size_t kCommandLineBuffer = 512;
 
 class Win32Process : public ProcessHandle {
  public:
-  explicit Win32Process(HANDLE process) : process_(process) {}
+  Win32Process(HANDLE process, ULONGLONG started) : process_(process), started_(started) {}
   ~Win32Process() override { CloseHandle(process_); }
 
   WaitResult Wait(unsigned milliseconds) override {
     const DWORD result = WaitForSingleObject(process_, milliseconds);
-    if (result == WAIT_OBJECT_0) return WaitResult::Ended;
+    if (result == WAIT_OBJECT_0) {
+      end_.runMilliseconds = GetTickCount64() - started_;
+      DWORD code = 0;
+      if (!GetExitCodeProcess(process_, &code)) return WaitResult::Failed;
+      end_.code = code;
+      return WaitResult::Ended;
+    }
     if (result & 0x80000000u) return WaitResult::Failed;  // WAIT_FAILED and kin
     return WaitResult::TimedOut;
   }
 
+  ProcessEnd End() const override { return end_; }
+
  private:
   HANDLE process_;
+  ULONGLONG started_;
+  ProcessEnd end_;
 };
 
 // A variable's whole value through the wide call; empty when unset.
@@ -127,11 +138,24 @@ std::unique_ptr<FileHandle> Win32Platform::OpenRead(const ByteString& path) {
   return OpenForReading(path);
 }
 
+std::unique_ptr<FileHandle> Win32Platform::OpenWorkFile(const ByteString& path) {
+  return OpenOwnFile(path);
+}
+
 std::unique_ptr<FileHandle> Win32Platform::Create(const ByteString& path, bool privateFile) {
-  return CreateForWriting(path, privateFile);
+  return CreateForWriting(path, privateFile, TempDirectory());
 }
 
 bool Win32Platform::CreateExclusive(const ByteString& path) { return CreateNew(path); }
+
+void Win32Platform::CheckWritable(const ByteString& path) {
+  // The attributes the write-back refuses; Wine running as root would
+  // let such a file be written, Windows does not.
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+  if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+    throw EInOutError(ERROR_ACCESS_DENIED);
+}
 
 void Win32Platform::Delete(const ByteString& path) { DeleteFileA(path.c_str()); }
 
@@ -186,6 +210,7 @@ bool Win32Platform::Utf16ToAnsi(std::u16string_view text, std::string& out) {
 std::unique_ptr<ProcessHandle> Win32Platform::StartProcess(const ByteString& commandLine,
                                                            const ByteString& /*editor*/,
                                                            const ByteString& /*workFile*/,
+                                                           bool /*streamsCarryText*/,
                                                            unsigned long& error) {
   if (commandLine.size() >= kCommandLineBuffer) throw ERangeError();
   char buffer[kCommandLineBuffer] = {};
@@ -204,13 +229,14 @@ std::unique_ptr<ProcessHandle> Win32Platform::StartProcess(const ByteString& com
   startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESIZE | STARTF_USEPOSITION;
   PROCESS_INFORMATION process;
   std::memset(&process, 0, sizeof process);
+  const ULONGLONG started = GetTickCount64();
   if (!CreateProcessA(nullptr, buffer, nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE,
                       nullptr, nullptr, &startup, &process)) {
     error = GetLastError();
     return nullptr;
   }
   CloseHandle(process.hThread);
-  return std::make_unique<Win32Process>(process.hProcess);
+  return std::make_unique<Win32Process>(process.hProcess, started);
 }
 
 void Win32Platform::DispatchMessages() {
@@ -227,6 +253,20 @@ void Win32Platform::ShowErrorBox(const std::string& text) {
 
 void Win32Platform::ShowMessage(const std::string& text) {
   MessageBoxW(nullptr, WideFromUtf8(text).c_str(), title_.c_str(), MB_OK);
+}
+
+Answer Win32Platform::AskToContinue(const std::string& question) {
+  // In front, as the editor that took the file over may cover the screen.
+  const std::string text = question + texts::kHandOffBoxHint;
+  switch (MessageBoxW(nullptr, WideFromUtf8(text).c_str(), title_.c_str(),
+                      MB_OKCANCEL | MB_ICONWARNING | MB_SETFOREGROUND)) {
+    case IDOK:
+      return Answer::Continue;
+    case IDCANCEL:
+      return Answer::Cancel;
+    default:
+      return Answer::Unasked;  // no box could be shown (no display)
+  }
 }
 
 std::string Win32Platform::DisplayPath(const ByteString& path) {

@@ -24,8 +24,10 @@ class Win32Platform : public Platform {
   LocalTime Now() override;
 
   std::unique_ptr<FileHandle> OpenRead(const ByteString& path) override;
+  std::unique_ptr<FileHandle> OpenWorkFile(const ByteString& path) override;
   std::unique_ptr<FileHandle> Create(const ByteString& path, bool privateFile) override;
   bool CreateExclusive(const ByteString& path) override;
+  void CheckWritable(const ByteString& path) override;
   void Delete(const ByteString& path) override;
   FileIdentity Identify(const ByteString& path) override;
 
@@ -35,11 +37,13 @@ class Win32Platform : public Platform {
   std::unique_ptr<ProcessHandle> StartProcess(const ByteString& commandLine,
                                               const ByteString& editor,
                                               const ByteString& workFile,
+                                              bool streamsCarryText,
                                               unsigned long& error) override;
   void DispatchMessages() override;
 
   void ShowErrorBox(const std::string& text) override;
   void ShowMessage(const std::string& text) override;
+  Answer AskToContinue(const std::string& question) override;
   std::string DisplayPath(const ByteString& path) override;
 
  private:

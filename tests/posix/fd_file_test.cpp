@@ -1,10 +1,22 @@
 #include "platform/posix/fd_file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <iostream>
 
 #include "conv/errors.h"
 #include "tests/posix/program_runner.h"
@@ -12,10 +24,21 @@
 namespace refkanji::posix {
 namespace {
 
+std::vector<std::string> Entries(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(directory.c_str())) {
+    while (dirent* entry = readdir(d)) names.push_back(entry->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  std::erase_if(names, [](const std::string& n) { return n == "." || n == ".."; });
+  return names;
+}
+
 class FdFileTest : public ::testing::Test {
  protected:
   void Write(const std::string& path, const std::string& text, bool close) {
-    auto file = CreateForWriting(path, false);
+    auto file = CreateForWriting(path, false, scratch.TempDir());
     file->Write(text.data(), text.size());
     if (close) file->Close();
   }
@@ -34,14 +57,7 @@ TEST_F(FdFileTest, ReplacesTheUsersFileOnlyWhenClosed) {
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   // Nothing is left beside it.
-  std::vector<std::string> left;
-  if (DIR* d = opendir(scratch.Dir().c_str())) {
-    while (dirent* entry = readdir(d))
-      if (std::string(entry->d_name).find("a.txt") != std::string::npos)
-        left.push_back(entry->d_name);
-    closedir(d);
-  }
-  EXPECT_EQ(left, std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(Entries(scratch.Dir()), (std::vector<std::string>{"a.txt", "config", "tmp"}));
 }
 
 TEST_F(FdFileTest, ReplacesWhatALinkPointsToAndKeepsHardLinks) {
@@ -100,8 +116,327 @@ TEST_F(FdFileTest, CreatesThePrivateFileForItsOwnerAndNeverThroughALink) {
   scratch.WriteFile(scratch.Path("victim.txt"), "victim");
   ASSERT_EQ(symlink(scratch.Path("victim.txt").c_str(), bait.c_str()), 0);
   EXPECT_FALSE(CreateExclusively(bait));
-  EXPECT_THROW(CreateForWriting(bait, true), EInOutError);
+  EXPECT_THROW(CreateForWriting(bait, true, scratch.TempDir()), EInOutError);
   EXPECT_EQ(scratch.ReadFile("victim.txt"), "victim");
+}
+
+}  // namespace
+}  // namespace refkanji::posix
+
+namespace refkanji::posix {
+namespace {
+
+// An access ACL as the kernel stores it in system.posix_acl_access.
+std::string AclAttribute(std::initializer_list<std::array<unsigned, 3>> entries) {
+  std::string blob;
+  auto put = [&](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) blob += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  put(2, 4);  // version
+  for (const auto& [tag, perm, id] : entries) {
+    put(tag, 2);
+    put(perm, 2);
+    put(id, 4);
+  }
+  return blob;
+}
+constexpr unsigned kUserObj = 1, kUser = 2, kGroupObj = 4, kMask = 0x10, kOther = 0x20;
+constexpr unsigned kAnyone = 0xFFFFFFFF;
+
+std::string Attribute(const std::string& path, const char* name) {
+  char value[256];
+  const ssize_t size = getxattr(path.c_str(), name, value, sizeof value);
+  return size < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(size));
+}
+
+// Runs `body` in a child as `uid` with primary group `gid` and the
+// supplementary groups `groups`; returns its exit code.
+int AsUser(uid_t uid, gid_t gid, std::vector<gid_t> groups, const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(groups.size(), groups.data()) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+      _exit(125);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct MetadataCase {
+  const char* name;
+  uid_t owner;            // 0: whoever runs the test
+  gid_t group;            // 0: that user's group
+  mode_t mode;
+  bool otherUser;         // edited as user 1001 in group 2000 (root only)
+  bool replacedWhole;     // else written in place
+};
+
+TEST(FdFileMetadataTest, KeepsOwnerGroupModeAclAndAttributes) {
+  const bool root = geteuid() == 0;
+  const MetadataCase cases[] = {
+      {"own file, set-ID and sticky bits", 0, 0, 07750, false, true},
+      {"own file, plain", 0, 0, 0640, false, true},
+      {"another owner's file, edited by root", 1002, 2000, 06760, false, true},
+      {"a group-shared file of another owner", 1002, 2000, 0660, true, false},
+  };
+  for (const MetadataCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if ((c.owner != 0 || c.otherUser) && !root) {
+      std::cout << "skipped \"" << c.name << "\": needs root to make another user's file\n";
+      continue;
+    }
+    testing::ProgramRunner scratch;
+    chmod(scratch.Dir().c_str(), 0777);
+    chmod(scratch.TempDir().c_str(), 01777);
+    const std::string path = scratch.Path("shared.txt");
+    scratch.WriteFile(path, "old text");
+    const uid_t owner = c.owner ? c.owner : geteuid();
+    const gid_t group = c.group ? c.group : getegid();
+    ASSERT_EQ(chown(path.c_str(), owner, group), 0);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    // group:: r-- as the mask, user 1003 rw- (masked to r--).
+    const std::string acl =
+        AclAttribute({{kUserObj, 6, kAnyone}, {kUser, 6, 1003}, {kGroupObj, 6, kAnyone},
+                      {kMask, (c.mode >> 3) & 7, kAnyone}, {kOther, c.mode & 7, kAnyone}});
+    if (setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+        setxattr(path.c_str(), "user.origin", "scanner", 7, 0) != 0) {
+      std::cout << "skipped \"" << c.name << "\": the file system takes no ACL or attribute\n";
+      continue;
+    }
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const std::string tempDir = scratch.TempDir();
+    auto edit = [&] {
+      try {
+        auto file = CreateForWriting(path, false, tempDir);
+        if (file->ReplacesWhole() != c.replacedWhole) return 2;
+        file->Write("new text", 8);
+        file->Close();
+      } catch (const Exception&) {
+        return 1;
+      }
+      return 0;
+    };
+    EXPECT_EQ(c.otherUser ? AsUser(1001, 1001, {2000}, edit) : edit(), 0);
+    struct stat after;
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(scratch.ReadFile(path), "new text");
+    EXPECT_EQ(after.st_ino == before.st_ino, !c.replacedWhole);
+    EXPECT_EQ(after.st_uid, owner);
+    EXPECT_EQ(after.st_gid, group);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(Attribute(path, "system.posix_acl_access"), acl);
+    EXPECT_EQ(Attribute(path, "user.origin"), "scanner");
+    EXPECT_EQ(Entries(scratch.Dir()), (std::vector<std::string>{"config", "shared.txt", "tmp"}));
+    EXPECT_TRUE(scratch.TempFiles().empty());
+  }
+}
+
+TEST(FdFileInPlaceTest, KeepsACopyOfTheOldContentUntilTheWriteIsDone) {
+  testing::ProgramRunner scratch;
+  const std::string path = scratch.Path("linked.txt");
+  scratch.WriteFile(path, "the old content\n");
+  ASSERT_EQ(link(path.c_str(), scratch.Path("other-name.txt").c_str()), 0);
+  {
+    auto file = CreateForWriting(path, false, scratch.TempDir());
+    EXPECT_FALSE(file->ReplacesWhole());
+    const std::string copy = file->OriginalCopy();
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(copy.rfind(scratch.TempDir() + "/", 0), 0u);
+    EXPECT_EQ(scratch.ReadFile(copy), "the old content\n");
+    struct stat st;
+    ASSERT_EQ(stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    file->Write("half", 4);
+    // A failure here (the handle dropped unclosed) keeps the copy.
+  }
+  ASSERT_EQ(scratch.TempFiles().size(), 1u);
+  EXPECT_EQ(scratch.ReadFile(scratch.TempDir() + "/" + scratch.TempFiles()[0]), "the old content\n");
+  std::remove((scratch.TempDir() + "/" + scratch.TempFiles()[0]).c_str());
+
+  auto file = CreateForWriting(path, false, scratch.TempDir());
+  file->Write("new", 3);
+  file->Close();
+  EXPECT_EQ(file->OriginalCopy(), "");
+  EXPECT_EQ(scratch.ReadFile("other-name.txt"), "new");
+  EXPECT_TRUE(scratch.TempFiles().empty());
+}
+
+TEST(FdFileInPlaceTest, OnAFullDiskTheMessageCanNameTheOldContent) {
+  if (geteuid() != 0) {
+    std::cout << "skipped: mounting a small file system needs root\n";
+    return;
+  }
+  testing::ProgramRunner scratch;
+  const std::string small = scratch.Path("small");
+  mkdir(small.c_str(), 0700);
+  if (system(("mount -t tmpfs -o size=64k tmpfs '" + small + "' 2>/dev/null").c_str()) != 0) {
+    std::cout << "skipped: cannot mount a tmpfs here\n";
+    return;
+  }
+  const std::string path = small + "/linked.txt";
+  const std::string old(20000, 'o');
+  scratch.WriteFile(path, old);
+  ASSERT_EQ(link(path.c_str(), (small + "/second.txt").c_str()), 0);
+  unsigned long code = 0;
+  std::string copy;
+  try {
+    auto file = CreateForWriting(path, false, scratch.TempDir());
+    copy = file->OriginalCopy();
+    const std::string chunk(4096, 'n');
+    for (int i = 0; i < 64; ++i) file->Write(chunk.data(), chunk.size());
+    file->Close();
+  } catch (const EInOutError& e) {
+    code = e.Code();
+  }
+  EXPECT_EQ(code, 101u);  // disk full
+  EXPECT_EQ(scratch.ReadFile(copy), old);
+  EXPECT_NE(scratch.ReadFile(path), old);  // cut and partly written: hence the copy
+  [[maybe_unused]] int ignored = system(("umount '" + small + "'").c_str());
+}
+
+TEST(FdFileSpecialTest, DevicesAndFifosAreWrittenInPlaceNeverReplaced) {
+  testing::ProgramRunner scratch;
+  // A FIFO without a reader: an error at once, not a wait.
+  const std::string fifo = scratch.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  try {
+    CreateForWriting(fifo, false, scratch.TempDir());
+    ADD_FAILURE();
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Code(), 233u);
+  }
+  // With a reader, the text goes to it and the FIFO stays.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto file = CreateForWriting(fifo, false, scratch.TempDir());
+  EXPECT_FALSE(file->ReplacesWhole());
+  file->Write("to the reader", 13);
+  file->Close();
+  char got[32] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 13);
+  close(reader);
+  // The reader gone, writing fails with an error, not SIGPIPE.
+  {
+    const int again = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    auto late = CreateForWriting(fifo, false, scratch.TempDir());
+    close(again);
+    try {
+      late->Write("x", 1);
+      ADD_FAILURE();
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.Code(), 233u);
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(FdFileSpecialTest, ACharacterDeviceStaysOne) {
+  testing::ProgramRunner scratch;
+  const std::string device = scratch.Path("mynull");
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    std::cout << "skipped: cannot make a device here (needs root)\n";
+    return;
+  }
+  auto reader = OpenForReading(device);
+  char byte;
+  EXPECT_EQ(reader->Read(&byte, 1), 0u);
+  auto file = CreateForWriting(device, false, scratch.TempDir());
+  file->Write("gone", 4);
+  file->Close();
+  struct stat st;
+  ASSERT_EQ(lstat(device.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_TRUE(scratch.TempFiles().empty());
+}
+
+TEST(FdFileSpecialTest, RefusesToReadWhatCannotBeWrittenBack) {
+  testing::ProgramRunner scratch;
+  EXPECT_THROW(OpenForReading(scratch.Dir()), EUnsupportedFile);
+}
+
+TEST(FdFileNamesTest, NamesUpToTheSystemsLimitsAreReplaced) {
+  testing::ProgramRunner scratch;
+  const std::string longest(255, 'n');
+  // A path close to PATH_MAX: folders of 250 bytes, then a 255-byte name.
+  std::string deep = scratch.Dir();
+  while (deep.size() + 251 + 256 < PATH_MAX - 1) {
+    deep += "/" + std::string(250, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0) << deep.size();
+  }
+  for (const std::string& path : {scratch.Path(longest), deep + "/" + longest}) {
+    SCOPED_TRACE(path.size());
+    scratch.WriteFile(path, "old");
+    auto file = CreateForWriting(path, false, scratch.TempDir());
+    EXPECT_TRUE(file->ReplacesWhole());
+    file->Write("new", 3);
+    file->Close();
+    auto reader = OpenForReading(path);
+    char text[8] = {};
+    EXPECT_EQ(reader->Read(text, sizeof text), 3u);
+    EXPECT_STREQ(text, "new");
+  }
+}
+
+TEST(FdFileOwnFileTest, ReadsTheWorkFileBackOnlyIfStillOurs) {
+  testing::ProgramRunner scratch;
+  const std::string own = scratch.Path("work.txt");
+  ASSERT_TRUE(CreateExclusively(own));
+  EXPECT_NO_THROW(OpenOwnFile(own));
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> plant;  // false: cannot here
+  } const cases[] = {
+      {"a link to another file",
+       [&](const std::string& p) {
+         scratch.WriteFile("theirs.txt", "theirs");
+         return symlink(scratch.Path("theirs.txt").c_str(), p.c_str()) == 0;
+       }},
+      {"a FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }},
+      {"a file with a second name",
+       [&](const std::string& p) {
+         return CreateExclusively(p) && link(p.c_str(), (p + ".2").c_str()) == 0;
+       }},
+      {"another user's file",
+       [&](const std::string& p) {
+         return geteuid() == 0 && CreateExclusively(p) && chown(p.c_str(), 65534, 65534) == 0;
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = scratch.Path("planted" + std::to_string(++n));
+    if (!c.plant(path)) {
+      std::cout << "skipped \"" << c.name << "\": needs root\n";
+      continue;
+    }
+    try {
+      OpenOwnFile(path);
+      ADD_FAILURE();
+    } catch (const EForeignWorkFile& e) {
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
+    }
+    EXPECT_TRUE(scratch.Exists(path)) << "not ours to delete";
+  }
+}
+
+TEST(FdFileIdentityTest, SeesAChangeWhoseModificationTimeWasPutBack) {
+  testing::ProgramRunner scratch;
+  const std::string path = scratch.Path("a.txt");
+  scratch.WriteFile(path, "one");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  const FileIdentity before = IdentifyFile(path);
+  usleep(20000);
+  scratch.WriteFile(path, "two");
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  const FileIdentity after = IdentifyFile(path);
+  EXPECT_EQ(after.modified, before.modified);
+  EXPECT_NE(after, before);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Editors and source files that misbehave, through the real program:
 // after every run the source file is as it was or complete, the edit
-// survives in a named file wherever it is not, and every failure is one
-// message with exit code 1.
+// survives in a named file wherever it is not, nothing unnamed is left
+// behind, and every failure is one message with exit code 1. Only an
+// editor that ended normally with status 0, or the user's answer to the
+// guard, lets the work file go back.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +37,13 @@ struct Misbehaviour {
   bool asOrdinaryUser = false;
   // The editor command, when it is not the scripted editor.
   std::string command = "";
+  // Typed on the terminal at the guard's question; null: no terminal.
+  const char* answer = nullptr;
+  // ... once the editor's later save (a background writer) is done.
+  bool afterLaterSave = false;
+  // The user cancelled: source untouched, nothing left, exit code 0.
+  bool cancelled = false;
+  long fileSizeLimit = 0;
 };
 
 std::size_t Count(const std::string& text, const std::string& what) {
@@ -44,9 +53,50 @@ std::size_t Count(const std::string& text, const std::string& what) {
 }
 
 TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
-  const std::string save = "cp \"$DIR/saved\" \"$1\"";
+  const std::string untouched = "first \xE3\x81\x82\r\nsecond\r\n";
+  // Hands the file to "another window" that saves it a second later, and
+  // returns at once.
+  const std::string handOff =
+      "( sleep 1; printf 'later\\n' > \"$1\"; cp \"$1\" \"$DIR/edit\"; : > \"$DIR/written\" )"
+      " >/dev/null 2>&1 &\n";
+  // Saves, keeps a copy of what it saved (no exit trap runs after a kill).
+  auto saving = [](const std::string& text) {
+    return "printf '" + text + "' > \"$1\"; cp \"$1\" \"$DIR/edit\"; ";
+  };
   const Misbehaviour cases[] = {
-      {"exits at once, file untouched", "exit 0", "first \xE3\x81\x82\r\nsecond\r\n"},
+      // Without a terminal there is no one to ask: status 0 goes on.
+      {"exits at once, file untouched, no terminal", "exit 0", untouched},
+      {.name = "exits at once, file untouched, on a terminal: Continue",
+       .editor = "exit 0", .complete = untouched, .answer = "\n"},
+      {.name = "exits at once, file untouched, on a terminal: Cancel",
+       .editor = "exit 0", .answer = "c\n", .cancelled = true},
+      {.name = "exits at once, file untouched, on a terminal: ^C",
+       .editor = "exit 0", .answer = "\x03"},
+      {"exits 1 at once, file untouched", "exit 1", std::nullopt},
+      {"exits 1 after saving", saving("edit\\n") + "exit 1", std::nullopt},
+      {"is killed by a signal after a partial save", saving("par") + "kill -SEGV $$",
+       std::nullopt},
+      {"is killed by a signal after saving", saving("saved\\n") + "kill -9 $$", std::nullopt},
+      {"hands off, no terminal: goes on at once", handOff + "exit 0", untouched},
+      {"hands off with status 1, no terminal", handOff + "exit 1", std::nullopt},
+      {.name = "hands off, on a terminal: Continue after the later save",
+       .editor = handOff + "exit 0", .complete = "later\r\n", .answer = "\n",
+       .afterLaterSave = true},
+      {.name = "hands off with status 1, on a terminal: Continue after the later save",
+       .editor = handOff + "exit 1", .complete = "later\r\n", .answer = "\n",
+       .afterLaterSave = true},
+      {.name = "hands off, on a terminal: Cancel after the later save",
+       .editor = handOff + "exit 0", .answer = "c\n", .afterLaterSave = true,
+       .cancelled = true},
+      {"program gets SIGTERM while the editor waits, after a save",
+       saving("edit\\n") + "kill -TERM $PPID; sleep 5 & wait $!", std::nullopt},
+      {"program gets SIGHUP while the editor waits, file untouched", "kill -HUP $PPID; sleep 5 & wait $!",
+       std::nullopt},
+      {"^C while the editor runs is the editor's", "kill -INT $PPID; printf 'edit\\n' > \"$1\"",
+       "edit\r\n"},
+      {.name = "write-back meets the file size limit",
+       .editor = "ulimit -f unlimited; printf '%02000d\\n' 0 > \"$1\"",
+       .complete = std::nullopt, .fileSizeLimit = 1024},
       {"deletes the work file", "rm \"$1\"", std::nullopt},
       {"truncates the work file", ": > \"$1\"", ""},
       {"saves Shift-JIS", "printf 'ok\\r\\n\\202\\240\\r\\n' > \"$1\"", std::nullopt},
@@ -55,13 +105,11 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
        "&#xD83D;&#xDE00;\r\n"},
       {"saves an emoji pair as six bytes", "printf '\\355\\240\\275\\355\\270\\200\\n' > \"$1\"",
        "&#xD83D;&#xDE00;\r\n"},
-      {"is killed by a signal after saving", "printf 'saved\\n' > \"$1\"; kill -9 $$",
-       "saved\r\n"},
       {"is not found", "", std::nullopt, nullptr, false, "/no/such/editor"},
       {"is not found by the shell", "", std::nullopt, nullptr, false, "no-such-editor --wait"},
-      {"exits with 127 itself", "exit 127", "first \xE3\x81\x82\r\nsecond\r\n"},
+      {"exits with 127 itself", "exit 127", std::nullopt},
       {"saves, then exits with 127 from a shell command", "printf 'kept\n' > \"$1\"; exit 127",
-       "kept\r\n", nullptr, false, "KEEP=1 EDITOR_SCRIPT"},
+       std::nullopt, nullptr, false, "KEEP=1 EDITOR_SCRIPT"},
       {"source is missing", "exit 0", std::nullopt,
        [](ProgramRunner& r) { std::remove(r.Path("src.txt").c_str()); }},
       {"source is a directory", "exit 0", std::nullopt,
@@ -69,7 +117,8 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
          std::remove(r.Path("src.txt").c_str());
          mkdir(r.Path("src.txt").c_str(), 0700);
        }},
-      {"source is read-only", "printf 'edit\\n' > \"$1\"", std::nullopt,
+      {"source is read-only: refused before editing", "printf 'edit\\n' > \"$1\"",
+       std::nullopt,
        [](ProgramRunner& r) {
          r.WriteFile("src.txt", kOriginal);
          chmod(r.Path("src.txt").c_str(), 0444);
@@ -79,9 +128,28 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
          chmod(r.Path("config/refkanji.ini").c_str(), 0644);
        },
        true},
+      {"source's folder is read-only: refused before editing", "printf 'edit\\n' > \"$1\"",
+       std::nullopt,
+       [](ProgramRunner& r) {
+         chmod(r.Dir().c_str(), 0555);
+         chmod(r.TempDir().c_str(), 0777);
+         chmod(r.Path("src.txt").c_str(), 0666);
+         chmod(r.Path("config").c_str(), 0755);
+         chmod(r.Path("config/refkanji.ini").c_str(), 0644);
+       },
+       true},
       {"source removed during the edit", "rm \"$SRC\"; printf 'edit\\n' > \"$1\"", std::nullopt},
       {"source changed during the edit",
        "sleep 0.01; printf 'theirs\\r\\n' > \"$SRC\"; printf 'edit\\n' > \"$1\"", std::nullopt},
+      // Same size, modification time put back: only the status-change
+      // time tells.
+      {"source changed during the edit, its time put back",
+       "cp -p \"$SRC\" \"$DIR/stamp\"; sleep 0.01; printf 'FIRST &#x3042;\\r\\nsecond\\r\\n' > \"$SRC\";"
+       " touch -r \"$DIR/stamp\" \"$SRC\"; printf 'edit\\n' > \"$1\"",
+       std::nullopt},
+      // Someone else's file in its place is not read, kept or deleted.
+      {"work file replaced by a link to another file",
+       "echo planted > \"$DIR/planted\"; rm \"$1\"; ln -s \"$DIR/planted\" \"$1\"", std::nullopt},
   };
 
   std::ostringstream table;
@@ -100,15 +168,27 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
       command.replace(at, 13, editor);
     runner.SetEditorCommand(command);
     chmod(runner.Path("editor.sh").c_str(), 0755);
-    const RunResult result = c.asOrdinaryUser ? runner.RunAsOrdinaryUser({"-u", runner.Path("src.txt")})
-                                              : runner.Run({"-u", runner.Path("src.txt")});
+    runner.fileSizeLimit = c.fileSizeLimit;
+    const std::vector<std::string> arguments = {"-u", runner.Path("src.txt")};
+    const std::string question = texts::kHandOffTerminalHint + 1;  // after its line break
+    const RunResult result =
+        c.answer ? runner.RunOnTerminal(arguments, {{question, c.answer,
+                                                     c.afterLaterSave ? "written" : ""}})
+        : c.asOrdinaryUser ? runner.RunAsOrdinaryUser(arguments)
+                           : runner.Run(arguments);
+    if (c.asOrdinaryUser) chmod(runner.Dir().c_str(), 0700);  // to clean up
     const std::string after = runner.ReadFile("src.txt");
     const bool complete = c.complete && after == *c.complete && result.exitCode == 0;
     const bool unchanged = after == before;
     const bool editorRan = runner.Exists("path");
 
     std::string kept = "-";
-    if (c.complete) {
+    if (c.cancelled) {
+      EXPECT_EQ(result.exitCode, 0) << result.standardError;
+      EXPECT_EQ(after, before);
+      EXPECT_EQ(result.standardError, "");
+      EXPECT_TRUE(runner.TempFiles().empty());
+    } else if (c.complete) {
       EXPECT_EQ(result.exitCode, 0) << result.standardError;
       EXPECT_EQ(after, *c.complete);
       EXPECT_EQ(result.standardError, "");
@@ -118,7 +198,7 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
       EXPECT_EQ(Count(result.standardError, std::string(texts::kTitle) + ": "), 1u)
           << result.standardError;
       EXPECT_TRUE(unchanged || !runner.Exists("src.txt") ||
-                  std::string(c.name) == "source changed during the edit")
+                  std::string(c.name).rfind("source changed during the edit", 0) == 0)
           << after;
       const std::size_t named = result.standardError.find(texts::kRecoveryPrefix);
       if (named != std::string::npos) {
@@ -127,16 +207,30 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
         EXPECT_EQ(runner.ReadFile(kept), runner.ReadFile("edit")) << "the whole edit";
       }
       // An edit that exists and did not reach the source must be named.
+      // (A hand-off's save comes after the program has ended.)
       if (editorRan && runner.Exists("edit") && runner.ReadFile("edit") != "" &&
-          Count(c.editor, "printf") > 0) {
+          Count(c.editor, "printf") > 0 && c.editor.rfind(handOff, 0) != 0) {
         EXPECT_NE(named, std::string::npos) << result.standardError;
       }
-      if (!editorRan) {
-        EXPECT_TRUE(runner.TempFiles().empty());
+      // Nothing is left behind unnamed: a work file the editor left as
+      // it was, or never had, goes. A link planted in its place is not
+      // the program's to delete.
+      if (named == std::string::npos) {
+        for (const std::string& left : runner.TempFiles()) {
+          struct stat st {};
+          lstat((runner.TempDir() + "/" + left).c_str(), &st);
+          EXPECT_TRUE(S_ISLNK(st.st_mode)) << left;
+        }
       }
     }
+    if (c.answer) {
+      EXPECT_NE(result.terminal.find(texts::kEditorPrefix), std::string::npos) << "asked";
+    }
     table << "  " << c.name << ": exit " << result.exitCode << ", source "
-          << (complete ? "complete" : unchanged ? "unchanged" : "changed by another")
+          << (complete         ? "complete"
+              : c.cancelled && unchanged ? "unchanged, cancelled by the user"
+              : unchanged      ? "unchanged"
+                               : "changed by another")
           << ", edit " << (kept == "-" ? "not needed" : "kept and named") << "\n";
   }
   std::cout << "Misbehaving editors and source files, promise "

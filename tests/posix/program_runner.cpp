@@ -2,10 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -86,7 +90,23 @@ std::string ProgramRunner::MakeEditor(const std::string& body) const {
 }
 
 RunResult ProgramRunner::RunAsOrdinaryUser(const std::vector<std::string>& arguments) const {
+  if (geteuid() == 0) {
+    // The scratch directory is reachable: the tests that run as nobody
+    // open it to them.
+    std::ifstream program(REFKANJI_PROGRAM, std::ios::binary);
+    std::ofstream copy(Path("refkanji"), std::ios::binary);
+    copy << program.rdbuf();
+    copy.close();
+    chmod(Path("refkanji").c_str(), 0755);
+  }
   return RunProcess(arguments, {}, "", true);
+}
+
+RunResult ProgramRunner::RunOnTerminal(const std::vector<std::string>& arguments,
+                                       const std::vector<TerminalStep>& steps,
+                                       const std::string& standardInput,
+                                       bool terminalStreams) const {
+  return RunProcess(arguments, {}, standardInput, false, &steps, terminalStreams);
 }
 
 RunResult ProgramRunner::Run(const std::vector<std::string>& arguments,
@@ -97,7 +117,9 @@ RunResult ProgramRunner::Run(const std::vector<std::string>& arguments,
 
 RunResult ProgramRunner::RunProcess(const std::vector<std::string>& arguments,
                                     const std::map<std::string, std::string>& extraEnvironment,
-                                    const std::string& standardInput, bool ordinary) const {
+                                    const std::string& standardInput, bool ordinary,
+                                    const std::vector<TerminalStep>* steps,
+                                    bool terminalStreams) const {
   WriteFile("stdin", standardInput);
   std::map<std::string, std::string> environment = {
       {"PATH", "/usr/local/bin:/usr/bin:/bin"},
@@ -106,6 +128,7 @@ RunResult ProgramRunner::RunProcess(const std::vector<std::string>& arguments,
       {"TMPDIR", TempDir()},
       {"TZ", "UTC"},
   };
+  if (steps) environment["TERM"] = "xterm";  // a terminal says what it is
   for (const auto& [name, value] : extraEnvironment) environment[name] = value;
 
   std::vector<std::string> envStrings;
@@ -114,28 +137,98 @@ RunResult ProgramRunner::RunProcess(const std::vector<std::string>& arguments,
   std::vector<char*> envp;
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argStrings = {REFKANJI_PROGRAM};
+  std::vector<std::string> argStrings = {ordinary && geteuid() == 0 ? Path("refkanji")
+                                                                    : REFKANJI_PROGRAM};
   argStrings.insert(argStrings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& s : argStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
   const std::string outPath = Path("stdout"), errPath = Path("stderr");
+  int master = -1;
+  std::string slaveName;
+  if (steps) {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+      throw std::runtime_error("no pseudo-terminal");
+    slaveName = ptsname(master);
+  }
   const pid_t pid = fork();
   if (pid == 0) {
-    const int in = open(Path("stdin").c_str(), O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
+    // A session of its own: without a terminal of the test's, unless it
+    // is given the pseudo-terminal, which it then has as its own.
+    setsid();
+    if (steps) {
+      const int slave = open(slaveName.c_str(), O_RDWR);
+      if (slave < 0) _exit(125);
+      if (terminalStreams) {
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+      }
+    }
+    if (!terminalStreams) {
+      const int in = open(Path("stdin").c_str(), O_RDONLY);
+      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+    }
+    if (fileSizeLimit > 0) {
+      rlimit limit{};
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    for (int fd : closedStreams) close(fd);
     if (ordinary) BecomeOrdinaryUser();
     execve(argv[0], argv.data(), envp.data());
     _exit(126);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
   RunResult result;
+  if (steps) {
+    // Plays the user until the program ends; a bound keeps a broken run
+    // from hanging the tests.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::size_t next = 0, searchFrom = 0;
+    bool ended = false;
+    while (!ended) {
+      pollfd fd{master, POLLIN, 0};
+      if (poll(&fd, 1, 50) > 0) {
+        char buffer[4096];
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got > 0) result.terminal.append(buffer, static_cast<std::size_t>(got));
+      }
+      if (next < steps->size()) {
+        const TerminalStep& step = (*steps)[next];
+        const std::size_t at = result.terminal.find(step.expect, searchFrom);
+        if (at != std::string::npos && (step.waitFor.empty() || Exists(step.waitFor))) {
+          [[maybe_unused]] ssize_t put = write(master, step.type.data(), step.type.size());
+          searchFrom = at + step.expect.size();
+          ++next;
+        }
+      }
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended && std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ended = true;
+      }
+    }
+    // What is still on its way.
+    pollfd fd{master, POLLIN, 0};
+    while (poll(&fd, 1, 100) > 0) {
+      char buffer[4096];
+      const ssize_t got = read(master, buffer, sizeof buffer);
+      if (got <= 0) break;
+      result.terminal.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(master);
+  } else {
+    waitpid(pid, &status, 0);
+  }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.standardOutput = ReadFile(outPath);
   result.standardError = ReadFile(errPath);

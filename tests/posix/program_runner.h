@@ -16,6 +16,16 @@ struct RunResult {
   int exitCode = -1;
   std::string standardOutput;
   std::string standardError;
+  std::string terminal;  // what the program and its editor wrote to the terminal
+};
+
+// A user at a terminal: each step waits until the terminal has shown
+// `expect` (anywhere after the previous step's) and the file `waitFor`
+// exists (when named), then types `type`.
+struct TerminalStep {
+  std::string expect;
+  std::string type;
+  std::string waitFor = "";
 };
 
 // Runs `body` in a child process, as the user "nobody" when this process
@@ -49,13 +59,31 @@ class ProgramRunner {
   RunResult Run(const std::vector<std::string>& arguments,
                 const std::map<std::string, std::string>& extraEnvironment = {},
                 const std::string& standardInput = "") const;
-  // The same, as the user "nobody" when this process is root.
+  // The same, as the user "nobody" when this process is root. The program
+  // runs from a copy in the scratch directory, as nobody may not reach the
+  // build (a checkout under /root or in a private folder).
   RunResult RunAsOrdinaryUser(const std::vector<std::string>& arguments) const;
+  // The same with a pseudo-terminal as the controlling terminal (the
+  // standard streams stay files, as in Run; `terminalStreams` makes them
+  // the terminal too), and a user who answers it.
+  RunResult RunOnTerminal(const std::vector<std::string>& arguments,
+                          const std::vector<TerminalStep>& steps,
+                          const std::string& standardInput = "",
+                          bool terminalStreams = false) const;
+
+  // The soft limit on the size of files the program writes (bytes); 0:
+  // none set. The hard limit stays, so an editor can lift it.
+  long fileSizeLimit = 0;
+
+  // Standard streams (0, 1, 2) the program starts without.
+  std::vector<int> closedStreams;
 
  private:
   RunResult RunProcess(const std::vector<std::string>& arguments,
                        const std::map<std::string, std::string>& extraEnvironment,
-                       const std::string& standardInput, bool ordinary) const;
+                       const std::string& standardInput, bool ordinary,
+                       const std::vector<TerminalStep>* steps = nullptr,
+                       bool terminalStreams = false) const;
 
   std::string dir_;
 };

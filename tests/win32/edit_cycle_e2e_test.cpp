@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <iostream>
+#include <optional>
 #include <regex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -180,12 +184,62 @@ TEST_F(EndToEnd, NamesTheWorkFileAndStartsTheEditorOnIt) {
   EXPECT_EQ(ReadBytes(source), "a\r\n");
 }
 
-TEST_F(EndToEnd, ReadsTheSettingsWhateverTheCaseOfTheirNames) {
-  const std::string source = folder / "a.txt";
-  WriteBytes(source, "a");
-  Settings("[EDITOR]\r\nprogram=" + EditorDoing("--put 620D0A") + "\r\n");
-  ExpectCleanEnd(Run(Quoted(source)));
-  EXPECT_EQ(ReadBytes(source), "b\r\n");
+// Closes the first Notepad window that appears, once it has been open a
+// few seconds (an editor that ends at once is another matter), as a user
+// would who changed nothing.
+class NotepadCloser {
+ public:
+  NotepadCloser()
+      : thread_([this] {
+          for (int i = 0; i < 1200 && !stop_; ++i) {
+            if (const HWND window = FindWindowA("Notepad", nullptr)) {
+              seen_ = true;
+              Sleep(4000);
+              PostMessageA(window, WM_CLOSE, 0, 0);
+              return;
+            }
+            Sleep(100);
+          }
+        }) {}
+  ~NotepadCloser() {
+    stop_ = true;
+    thread_.join();
+  }
+  bool Seen() const { return seen_; }
+
+ private:
+  std::atomic<bool> stop_{false}, seen_{false};
+  std::thread thread_;
+};
+
+TEST_F(EndToEnd, ReadsTheSettingsOrStartsNotepad) {
+  struct {
+    const char* name;
+    bool settingsFile;
+    std::string settings;  // the file's content
+    std::string back;      // the source file afterwards
+  } const cases[] = {
+      {"names in any case", true, "[EDITOR]\r\nprogram=" + EditorDoing("--put 620D0A") + "\r\n",
+       "b\r\n"},
+      // No settings file: notepad.exe, here Wine's own.
+      {"no settings file", false, "", "a\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.settingsFile && !HaveDisplay()) {
+      std::cout << "skipped \"" << c.name << "\": Notepad needs a display\n";
+      continue;
+    }
+    const std::string source = folder / "a.txt";
+    WriteBytes(source, "a");
+    DeleteFileA(settings_.c_str());
+    if (c.settingsFile) Settings(c.settings);
+    std::optional<NotepadCloser> closer;
+    if (!c.settingsFile) closer.emplace();
+    ExpectCleanEnd(Run(Quoted(source)));
+    if (closer) EXPECT_TRUE(closer->Seen()) << "no Notepad window appeared";
+    EXPECT_EQ(ReadBytes(source), c.back);
+  }
 }
 
 TEST_F(EndToEnd, KeepsItsMainFormHiddenWhileTheEditorRuns) {
@@ -272,6 +326,18 @@ TEST_F(EndToEnd, MissingSourceIsReportedBeforeAnythingIsMade) {
   EXPECT_EQ(ListNames(temp, ""), "");
 }
 
+TEST_F(EndToEnd, FilterModeWithoutAStandardOutputFailsBeforeTheEditor) {
+  WriteBytes(folder / "stdin.bin", "text\r\n");
+  UseEditor();
+  RunOptions options;
+  options.standardInput = folder / "stdin.bin";  // and no standard output
+  const RunResult result = Run("", options);
+  ExpectBox(result, "I/O \xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC (105)", /*icon=*/true);
+  EXPECT_EQ(result.exitCode, 1u);
+  EXPECT_FALSE(Exists(copy())) << "the editor ran";
+  EXPECT_EQ(ListNames(temp, ""), "");
+}
+
 TEST_F(EndToEnd, AnEditorThatCannotStartIsReportedPlainly) {
   const std::string source = folder / "a.txt";
   WriteBytes(source, "a");
@@ -306,18 +372,18 @@ TEST_F(EndToEnd, AnEditorThatDeletesTheWorkFileLeavesTheSourceAlone) {
   EXPECT_EQ(ReadBytes(source), "a");
 }
 
-TEST_F(EndToEnd, AReadOnlySourceKeepsTheEditInTheWorkFile) {
+TEST_F(EndToEnd, AReadOnlySourceIsRefusedBeforeTheEditorStarts) {
   const std::string source = folder / "a.txt";
   WriteBytes(source, "a");
   SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY);
   UseEditor("--put EFBBBF620D0A");
   const RunResult result = Run(Quoted(source));
   SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_NORMAL);
-  const std::string work = ReadBytes(name());
-  ExpectBox(result, kAccessDeniedBox + "\n" + kRecoveryPrefix + work, /*icon=*/true);
+  ExpectBox(result, kAccessDeniedBox, /*icon=*/true);
   EXPECT_EQ(result.exitCode, 1u);
   EXPECT_EQ(ReadBytes(source), "a");
-  EXPECT_EQ(Hex(ReadBytes(work)), Hex("\xEF\xBB\xBF" "b\r\n"));
+  EXPECT_FALSE(Exists(copy())) << "the editor ran";
+  EXPECT_EQ(ListNames(temp, ""), "");
 }
 
 TEST_F(EndToEnd, ASourceThatCannotBeRewrittenKeepsTheEditInTheWorkFile) {
@@ -338,6 +404,97 @@ TEST_F(EndToEnd, ASourceThatCannotBeRewrittenKeepsTheEditInTheWorkFile) {
   EXPECT_EQ(ReadBytes(source), "a");
   EXPECT_EQ(Hex(ReadBytes(work)), Hex("\xEF\xBB\xBF" "b\r\n"));
 }
+
+// --- the editor's outcome ---------------------------------------------------
+
+// エディタ「
+const std::string kEditorPrefix = "\xE3\x82\xA8\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xBF\xE3\x80\x8C";
+// 」が終了コード 
+const std::string kEndedWithCode =
+    "\xE3\x80\x8D\xE3\x81\x8C\xE7\xB5\x82\xE4\xBA\x86\xE3\x82\xB3\xE3\x83\xBC\xE3\x83\x89 ";
+//  で終了したため、書き戻しませんでした.
+const std::string kEndedSuffix =
+    " \xE3\x81\xA7\xE7\xB5\x82\xE4\xBA\x86\xE3\x81\x97\xE3\x81\x9F\xE3\x81\x9F\xE3\x82\x81\xE3"
+    "\x80\x81\xE6\x9B\xB8\xE3\x81\x8D\xE6\x88\xBB\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x9B\xE3\x82"
+    "\x93\xE3\x81\xA7\xE3\x81\x97\xE3\x81\x9F.";
+// 」は終了しましたが、ファイルは変更されていません。
+const std::string kHandOffStart =
+    "\xE3\x80\x8D\xE3\x81\xAF\xE7\xB5\x82\xE4\xBA\x86\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x97\xE3"
+    "\x81\x9F\xE3\x81\x8C\xE3\x80\x81\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81"
+    "\xAF\xE5\xA4\x89\xE6\x9B\xB4\xE3\x81\x95\xE3\x82\x8C\xE3\x81\xA6\xE3\x81\x84\xE3\x81\xBE"
+    "\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82";
+
+struct OutcomeCase {
+  const char* name;
+  const char* actions;  // of the scripted editor; "MARK" is the later save's marker
+  int answer;           // to the guard, if it asks
+  bool asked;
+  DWORD exitCode;
+  std::string source;   // afterwards; it starts as "a"
+  const char* status;   // in the failure box ("1"); null: no failure
+  std::string work;     // kept and named with these bytes; empty: removed
+};
+
+class EditorOutcome : public EndToEnd, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(EditorOutcome, OnlyANormalEndOrTheUsersAnswerWritesBack) {
+  const OutcomeCase& c = GetParam();
+  const std::string source = folder / "a.txt", marker = folder / "later-saved";
+  WriteBytes(source, "a");
+  std::string actions = c.actions;
+  // (Not quoted: a settings value quoted at both ends loses its quotes.)
+  if (const auto at = actions.find("MARK"); at != std::string::npos)
+    actions.replace(at, 4, marker);
+  UseEditor(actions);
+  RunOptions options;
+  options.answer = c.answer;
+  if (actions.find("--later") != std::string::npos) options.answerAfter = marker;
+  const RunResult result = Run(Quoted(source), options);
+  // Without a display no one can be asked: a status 0 goes on.
+  const bool asked = c.asked && HaveDisplay();
+  if (c.asked && !HaveDisplay()) GTEST_SKIP() << "the question needs a display";
+  EXPECT_EQ(result.exitCode, c.exitCode);
+  EXPECT_EQ(Hex(ReadBytes(source)), Hex(c.source));
+  ASSERT_EQ(result.questions.size(), asked ? 1u : 0u);
+  if (asked) {
+    const std::string editor = EditorDoing(actions);
+    EXPECT_EQ(result.questions[0].message.rfind(kEditorPrefix + editor + kHandOffStart, 0), 0u)
+        << result.questions[0].message;
+    EXPECT_TRUE(result.questions[0].icon);
+    EXPECT_EQ(result.questions[0].buttons.size(), 2u);
+  }
+  const std::string work = ReadBytes(name());
+  if (c.status) {
+    std::string text = kEditorPrefix + EditorDoing(actions) + kEndedWithCode + c.status +
+                       kEndedSuffix;
+    if (!c.work.empty()) text += "\n" + kRecoveryPrefix + work;
+    ExpectBox(result, text, /*icon=*/true);
+  } else {
+    EXPECT_TRUE(result.boxes.empty());
+  }
+  if (c.work.empty()) {
+    EXPECT_EQ(ListNames(temp, ""), "") << "left in TEMP";
+  } else {
+    EXPECT_EQ(Hex(ReadBytes(work)), Hex(c.work));
+  }
+}
+
+const OutcomeCase kOutcomes[] = {
+    {"exits_1_after_saving", "--put EFBBBF620D0A --exit 1", IDOK, false, 1, "a", "1",
+     "\xEF\xBB\xBF" "b\r\n"},
+    {"crashes_after_a_partial_save", "--put EFBBBF62 --crash", IDOK, false, 1, "a",
+     "0xC0000005", "\xEF\xBB\xBF" "b"},
+    {"exits_at_once_untouched_continue", "", IDOK, true, 0, "a\r\n", nullptr, ""},
+    {"exits_at_once_untouched_cancel", "", IDCANCEL, true, 0, "a", nullptr, ""},
+    {"exits_1_at_once_untouched_continue", "--exit 1", IDOK, true, 0, "a\r\n", nullptr, ""},
+    {"hands_off_continue_after_the_later_save", "--later 6C617465720D0A MARK", IDOK, true, 0,
+     "later\r\n", nullptr, ""},
+    {"hands_off_cancel_after_the_later_save", "--later 6C617465720D0A MARK", IDCANCEL, true, 0,
+     "a", nullptr, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(, EditorOutcome, ::testing::ValuesIn(kOutcomes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace refkanji::testing

@@ -6,6 +6,8 @@
 #   error_box_test.sh CASE PROGRAM BOX_TEXT EDITOR OUTDIR
 #     CASE: missing_source  the error box for a source file that is not there
 #           no_editor       the message for an editor that cannot start
+#           hand_off        the question after an editor that returned at
+#                           once with the file untouched; Return continues
 #
 # Needs the Wine session of wine_session.sh (WINEPREFIX, DISPLAY, a running
 # wineserver); exits 77 (skipped) without a display.
@@ -33,6 +35,9 @@ fail() {
 title=$'\xe3\x81\x8b\xe3\x81\xaa\xe3\x82\x81\xe3\x81\x8f\xe3\x82\x8a'  # かなめくり
 not_found=$'\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xe3\x81\x8c\xe8\xa6\x8b\xe3\x81\xa4\xe3\x81\x8b\xe3\x82\x8a\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93.'  # ファイルが見つかりません.
 cannot_run=$'\xe5\xae\x9f\xe8\xa1\x8c\xe3\x81\xa7\xe3\x81\x8d\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93 (2)'  # 実行できません (2)
+editor_prefix=$'\xe3\x82\xa8\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xbf\xe3\x80\x8c'  # エディタ「
+unchanged=$'\xe5\xa4\x89\xe6\x9b\xb4\xe3\x81\x95\xe3\x82\x8c\xe3\x81\xa6\xe3\x81\x84\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93'  # 変更されていません
+cancel=$'\xe3\x82\xad\xe3\x83\xa3\xe3\x83\xb3\xe3\x82\xbb\xe3\x83\xab'  # キャンセル
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -51,6 +56,13 @@ case $case in
     printf 'a' > "$source"
     printf '[Editor]\r\nProgram="%s"\r\n' "$(windows_path "$out/no-such-editor.exe")" > "$settings"
     expected_text=$cannot_run expected_icon=no expected_source=a
+    ;;
+  hand_off)
+    printf 'a' > "$source"
+    printf '[Editor]\r\nProgram="%s"\r\n' "$(windows_path "$editor")" > "$settings"
+    # The message names the editor and says the file is unchanged.
+    expected_text="${editor_prefix}*${unchanged}*" expected_icon=yes expected_source=$'a\r'
+    expected_buttons="OK,$cancel" expected_status=0
     ;;
   *) fail "unknown case $case" ;;
 esac
@@ -99,14 +111,16 @@ status=$?
 program_pid=
 
 failures=0
-check() {  # check WHAT EXPECTED ACTUAL
-  if [ "$2" = "$3" ]; then echo "ok: $1"; else echo "FAIL: $1: expected '$2', got '$3'"; failures=$((failures + 1)); fi
+check() {  # check WHAT EXPECTED ACTUAL (EXPECTED may hold * as a wildcard)
+  # shellcheck disable=SC2053
+  if [[ "$3" == $2 ]]; then echo "ok: $1"; else echo "FAIL: $1: expected '$2', got '$3'"; failures=$((failures + 1)); fi
 }
 check "boxes shown" 1 "$(grep -c $'^#32770\t' "$out/box.txt")"
 check "message" "$expected_text" "$(sed -n 's/^Static\t//p' "$out/box.txt" | grep -v '^$' | head -n1)"
 check "error icon" "$expected_icon" "$(grep -q '^Static\[icon\]' "$out/box.txt" && echo yes || echo no)"
-check "buttons" "OK" "$(sed -n 's/^Button\t//p' "$out/box.txt" | paste -sd,)"
-check "exit code" 1 "$status"
+check "buttons" "${expected_buttons:-OK}" "$(sed -n 's/^Button\t//p' "$out/box.txt" | paste -sd,)"
+check "exit code" "${expected_status:-1}" "$status"
 check "source file" "$expected_source" "$(cat "$source" 2>/dev/null || echo absent)"
 check "editor ran" no "$([ -e "$out/editor-ran.bin" ] && echo yes || echo no)"
+
 [ "$failures" -eq 0 ]

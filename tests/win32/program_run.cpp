@@ -91,11 +91,20 @@ RunResult RunProgram(const std::string& commandLine, const RunOptions& options) 
   const ULONGLONG start = GetTickCount64();
   while (WaitForSingleObject(process.hProcess, kPollMs) == WAIT_TIMEOUT) {
     for (HWND box : FindBoxes(texts::kTitle, process.dwProcessId)) {
+      const SeenBox seen = Read(box);
+      const bool question =
+          std::find(seen.buttons.begin(), seen.buttons.end(), "OK") != seen.buttons.end() &&
+          seen.buttons.size() == 2;
       if (std::find(answered.begin(), answered.end(), box) == answered.end()) {
-        result.boxes.push_back(Read(box));
+        (question ? result.questions : result.boxes).push_back(seen);
         answered.push_back(box);
       }
-      AnswerOk(box);
+      if (!question) {
+        AnswerOk(box);
+      } else if (options.answerAfter.empty() ||
+                 GetFileAttributesA(options.answerAfter.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(options.answer, BN_CLICKED), 0);
+      }
     }
     if (GetTickCount64() - start >= kRunLimitMs) {
       TerminateProcess(process.hProcess, 255);

@@ -20,11 +20,16 @@ struct RunOptions {
   std::string temp;            // the program's TEMP variable
   std::string standardInput;   // files for the standard handles; empty: none given
   std::string standardOutput;
+  // The answer to a question box (OK and Cancel): IDOK or IDCANCEL, given
+  // once the file `answerAfter` exists when it is named.
+  int answer = IDOK;
+  std::string answerAfter;
 };
 
 struct RunResult {
   DWORD exitCode = 0;
   std::vector<SeenBox> boxes;  // in the order they appeared, each answered with OK
+  std::vector<SeenBox> questions;  // boxes with a Cancel button, answered as asked
   bool killed = false;         // still running after a generous bound
 };
 

@@ -12,6 +12,12 @@
 //     --put HEX         replace the work file's content by these bytes
 //     --delete          delete the work file
 //     --wait-event NAME wait until the named event is set
+//     --sleep MS        wait this many milliseconds
+//     --touch FILE      create FILE, empty
+//     --later HEX FILE  hand the file on: start a copy of itself that puts
+//                       HEX in the work file a second later and then
+//                       creates FILE, and go on at once
+//     --crash           end at once as a crashed program does (0xC0000005)
 //     --exit N          end with exit code N
 //
 // Arguments are split by the C run-time's usual rules; paths are bytes in
@@ -120,6 +126,7 @@ int main(int argc, char** argv) {
         if (!DeleteFileA(work.c_str())) return Fail("cannot delete", work);
         continue;
       }
+      if (action == "--crash") TerminateProcess(GetCurrentProcess(), 0xC0000005);
       if (!hasValue) return Fail("missing value for", action);
       ++i;
       if (action == "--copy") {
@@ -140,6 +147,25 @@ int main(int argc, char** argv) {
         if (!event) return Fail("no event", value);
         WaitForSingleObject(event, INFINITE);
         CloseHandle(event);
+      } else if (action == "--sleep") {
+        Sleep(static_cast<DWORD>(std::atoi(value.c_str())));
+      } else if (action == "--touch") {
+        WriteBytes(value, "");
+      } else if (action == "--later") {
+        if (i + 1 >= argc - 1) return Fail("missing file for", action);
+        const std::string marker = argv[++i];
+        char self[MAX_PATH + 1] = {};
+        GetModuleFileNameA(nullptr, self, MAX_PATH);
+        std::string line = "\"" + std::string(self) + "\" --sleep 1000 --put " + value +
+                           " --touch \"" + marker + "\" \"" + work + "\"";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION writer = {};
+        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &writer))
+          return Fail("cannot start", line);
+        CloseHandle(writer.hThread);
+        CloseHandle(writer.hProcess);
       } else if (action == "--exit") {
         exitCode = std::atoi(value.c_str());
       } else {

@@ -4,8 +4,11 @@
 #include "platform/win32/win32_platform.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 #include "conv/errors.h"
 #include "conv/texts.h"
@@ -264,15 +267,101 @@ TEST_F(Win32PlatformTest, RefusesTheUsersFileAsCreatingItInPlaceWould) {
   EXPECT_EQ(ErrorOf([&] { platform.Create(folder.path(), false); }), 5u) << "a folder";
 }
 
+// The temp folder of the program for one test.
+class ScopedTemp {
+ public:
+  explicit ScopedTemp(const std::string& path) {
+    savedLength_ = GetEnvironmentVariableA("TEMP", saved_, sizeof saved_);
+    SetEnvironmentVariableA("TEMP", path.c_str());
+  }
+  ~ScopedTemp() { SetEnvironmentVariableA("TEMP", savedLength_ > 0 ? saved_ : nullptr); }
+
+ private:
+  char saved_[MAX_PATH + 1] = {};
+  DWORD savedLength_ = 0;
+};
+
 TEST_F(Win32PlatformTest, RewritesAFileWithOtherNamesInPlace) {
   const std::string path = folder / "linked.txt", other = folder / "other-name.txt";
+  const std::string temp = folder.MakeFolder("temp");
+  ScopedTemp scopedTemp(temp);
   testing::WriteBytes(path, "old text");
   ASSERT_TRUE(CreateHardLinkA(other.c_str(), path.c_str(), nullptr));
+  {
+    // Given up part-way: the old content stays in the temp folder.
+    auto out = platform.Create(path, false);
+    EXPECT_FALSE(out->ReplacesWhole());
+    const std::string copy = out->OriginalCopy();
+    EXPECT_EQ(copy.rfind(temp + "\\", 0), 0u) << copy;
+    EXPECT_EQ(testing::ReadBytes(copy), "old text");
+    out->Write("ne", 2);
+  }
+  const std::string kept = testing::ListNames(temp, "");
+  ASSERT_NE(kept, "");
+  EXPECT_EQ(testing::ReadBytes(temp + "\\" + kept), "old text");
+  DeleteFileA((temp + "\\" + kept).c_str());
   auto out = platform.Create(path, false);
   out->Write("new", 3);
   out->Close();
   EXPECT_EQ(testing::ReadBytes(path), "new");
   EXPECT_EQ(testing::ReadBytes(other), "new");
+  EXPECT_EQ(testing::ListNames(temp, ""), "") << "the copy goes once the write is done";
+}
+
+TEST_F(Win32PlatformTest, ReplacingKeepsWhatTheSystemKeeps) {
+  // What ReplaceFile carries from the old file to the new one here; the
+  // figures go to the test's output.
+  const std::string path = folder / "kept.txt";
+  testing::WriteBytes(path, "old");
+  const DWORD attributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), attributes));
+  // Full control for administrators and the system, users read-only,
+  // nothing inherited.
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
+      "D:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FR;;;BU)", SDDL_REVISION_1, &wanted, nullptr));
+  const bool secured = SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, wanted);
+  LocalFree(wanted);
+  auto dacl = [&] {
+    char buffer[4096];
+    DWORD needed = 0;
+    if (!GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, buffer, sizeof buffer, &needed))
+      return std::string("(none)");
+    char* text = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorA(
+            buffer, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
+      return std::string("(none)");
+    std::string result = text;
+    LocalFree(text);
+    return result;
+  };
+  const std::string before = dacl();
+  auto out = platform.Create(path, false);
+  ASSERT_TRUE(out->ReplacesWhole());
+  out->Write("new", 3);
+  out->Close();
+  EXPECT_EQ(testing::ReadBytes(path), "new");
+  const DWORD after = GetFileAttributesA(path.c_str());
+  std::cout << "ReplaceFile here: attributes " << std::hex << attributes << " -> " << after
+            << std::dec << "; DACL set " << (secured ? "yes" : "no") << ", " << before << " -> "
+            << dacl() << "\n";
+  // Windows carries both. Wine 8 carries neither: its ReplaceFile moves the
+  // new file into place as it is, and its DACLs stand for the Unix mode
+  // bits, with nothing of their own to keep.
+  const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+  if (!wine) {
+    EXPECT_EQ(after, attributes);
+    EXPECT_EQ(dacl(), before);
+  }
+}
+
+TEST_F(Win32PlatformTest, ReadsTheWorkFileBackOnlyWithoutALinkOrSecondName) {
+  const std::string work = folder / "work.txt";
+  ASSERT_TRUE(platform.CreateExclusive(work));
+  EXPECT_NO_THROW(platform.OpenWorkFile(work)->Close());
+  ASSERT_TRUE(CreateHardLinkA((folder / "second.txt").c_str(), work.c_str(), nullptr));
+  EXPECT_THROW(platform.OpenWorkFile(work), EForeignWorkFile);
+  EXPECT_TRUE(testing::Exists(work)) << "not ours to delete";
 }
 
 TEST_F(Win32PlatformTest, CreatesAWorkFileOnlyWhereNoneIs) {
@@ -305,6 +394,26 @@ TEST_F(Win32PlatformTest, IdentifiesAFileBySizeTimeAndIndex) {
   EXPECT_NE(platform.Identify(b).id, first.id);
   testing::WriteBytes(a, "123456");
   EXPECT_EQ(platform.Identify(a).size, 6u);
+  // Changed at the same size, its last-write time put back: the change
+  // time tells.
+  FILETIME written;
+  const FileIdentity before = platform.Identify(a);
+  {
+    const HANDLE file = CreateFileA(a.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    GetFileTime(file, nullptr, nullptr, &written);
+    CloseHandle(file);
+  }
+  Sleep(20);
+  testing::WriteBytes(a, "654321");
+  const HANDLE file = CreateFileA(a.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+  CloseHandle(file);
+  const FileIdentity after = platform.Identify(a);
+  EXPECT_EQ(after.modified, before.modified);
+  EXPECT_NE(after.changed, 0);
+  EXPECT_NE(after, before);
 }
 
 TEST_F(Win32PlatformTest, ReadsTheProfileFileInTheWindowsDirectory) {
@@ -365,9 +474,11 @@ TEST_F(Win32PlatformTest, StartsTheEditorAsAskedAndWaitsForIt) {
   const std::string line = "\"" + kEditor + "\" --startup " + startup + " --cmdline " +
                            commandLine + " --exit 3 \"" + (folder / "work.txt") + "\"";
   unsigned long error = 0;
-  auto process = platform.StartProcess(line, kEditor, folder / "work.txt", error);
+  auto process = platform.StartProcess(line, kEditor, folder / "work.txt", false, error);
   ASSERT_TRUE(process) << error;
   while (process->Wait(100) == WaitResult::TimedOut) platform.DispatchMessages();
+  EXPECT_EQ(process->End().code, 3u);  // its exit code
+  EXPECT_FALSE(process->End().bySignal);
   EXPECT_EQ(testing::ReadBytes(commandLine), line);
   // Top left, 640 by 480, shown normally (1); flags 7: show, size, place.
   EXPECT_EQ(testing::ReadBytes(startup), "0 0 640 480 1 7");
@@ -379,11 +490,15 @@ TEST_F(Win32PlatformTest, ReportsTheWaitUntilTheEditorEnds) {
   ASSERT_TRUE(event);
   unsigned long error = 0;
   auto process = platform.StartProcess("\"" + kEditor + "\" --wait-event " + eventName + " x",
-                                       kEditor, "x", error);
+                                       kEditor, "x", false, error);
   ASSERT_TRUE(process) << error;
   EXPECT_EQ(process->Wait(0), WaitResult::TimedOut);
+  Sleep(500);
   SetEvent(event);
   EXPECT_EQ(process->Wait(INFINITE), WaitResult::Ended);
+  // From its start to its end, as the hand-off guard measures it.
+  EXPECT_GE(process->End().runMilliseconds, 500u);
+  EXPECT_LT(process->End().runMilliseconds, 60000u);
   EXPECT_EQ(process->Wait(0), WaitResult::Ended);
   CloseHandle(event);
 }
@@ -399,7 +514,7 @@ TEST_F(Win32PlatformTest, GivesTheSystemErrorOfAFailedStart) {
   testing::WriteBytes(folder / "no-program.exe", "text");
   for (const auto& c : cases) {
     unsigned long error = 0;
-    EXPECT_FALSE(platform.StartProcess(c.commandLine, "", "", error)) << c.commandLine;
+    EXPECT_FALSE(platform.StartProcess(c.commandLine, "", "", false, error)) << c.commandLine;
     EXPECT_EQ(error, c.error) << c.commandLine;
   }
 }
@@ -410,10 +525,26 @@ TEST_F(Win32PlatformTest, TakesCommandLinesUpTo511Bytes) {
   line += " \"x\"";
   ASSERT_EQ(line.size(), 511u);
   unsigned long error = 0;
-  auto process = platform.StartProcess(line, kEditor, "x", error);
+  auto process = platform.StartProcess(line, kEditor, "x", false, error);
   ASSERT_TRUE(process) << error;
   EXPECT_EQ(process->Wait(INFINITE), WaitResult::Ended);
-  EXPECT_THROW(platform.StartProcess(line + " ", kEditor, "x", error), ERangeError);
+  EXPECT_THROW(platform.StartProcess(line + " ", kEditor, "x", false, error), ERangeError);
+}
+
+TEST_F(Win32PlatformTest, RefusesBeforeEditingAFileTheWriteBackWouldRefuse) {
+  const std::string plain = folder / "plain.txt", locked = folder / "read-only.txt";
+  testing::WriteBytes(plain, "a");
+  testing::WriteBytes(locked, "a");
+  SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_NO_THROW(platform.CheckWritable(plain));
+  EXPECT_NO_THROW(platform.CheckWritable(folder / "missing.txt"));  // left to the reading
+  try {
+    platform.CheckWritable(locked);
+    ADD_FAILURE() << "a read-only file passed";
+  } catch (const EInOutError& refusal) {
+    EXPECT_EQ(refusal.Code(), 5u);
+  }
+  SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,0 +1,17 @@
+// What a file has besides its content: owner, group, mode bits, and the
+// extended attributes, which also carry its ACL (system.posix_acl_access)
+// and its file capabilities.
+#pragma once
+
+#include <sys/stat.h>
+
+namespace refkanji::posix {
+
+// Gives the file `to` the owner, group, mode and extended attributes of
+// the file `from`, whose status is `original`, and removes attributes
+// `from` does not have. True when `to` then has them all; false when
+// anything could not be given (another owner, a group the user is not
+// in, an attribute the user may not set), and `to` is then partly done.
+bool CopyMetadata(int from, int to, const struct stat& original);
+
+}  // namespace refkanji::posix

@@ -1,0 +1,177 @@
+#include "platform/posix/signals.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iterator>
+
+#include "conv/errors.h"
+
+namespace refkanji::posix {
+
+namespace {
+
+// The dispositions at the start, for the editor to inherit.
+struct sigaction gStartFileSize {};
+
+// While EditorSignals exist: the handler writes a byte to this pipe, so a
+// signal that comes just before poll still wakes it. Any but SIGCHLD
+// stops the wait.
+int gWake[2] = {-1, -1};
+volatile sig_atomic_t gStopSignal = 0;
+
+constexpr int kEditorSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGCHLD};
+struct sigaction gBeforeEditor[sizeof kEditorSignals / sizeof kEditorSignals[0]];
+
+void OnEditorSignal(int signal) {
+  const int saved = errno;
+  if (signal != SIGCHLD) gStopSignal = signal;
+  [[maybe_unused]] ssize_t ignored = ::write(gWake[1], "", 1);
+  errno = saved;
+}
+
+void Drain() {
+  char bytes[64];
+  while (::read(gWake[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+void ThrowIfStopped() {
+  if (gStopSignal != 0) throw EStopped(SignalName(gStopSignal));
+}
+
+sigset_t StopSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  return set;
+}
+
+}  // namespace
+
+void SetUpProgramSignals() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &gStartFileSize);
+}
+
+void DeliverHeldSignal() {
+  const sigset_t set = StopSet();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);  // a pending one ends the program here
+}
+
+std::string SignalName(int signal) {
+  if (const char* abbreviation = sigabbrev_np(signal)) return std::string("SIG") + abbreviation;
+  return "signal " + std::to_string(signal);
+}
+
+EditorSignals::EditorSignals() {
+  gStopSignal = 0;
+  if (::pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0) gWake[0] = gWake[1] = -1;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction wake {};
+  wake.sa_handler = &OnEditorSignal;
+  wake.sa_flags = SA_RESTART;
+  sigemptyset(&wake.sa_mask);
+  for (std::size_t i = 0; i < std::size(kEditorSignals); ++i) {
+    const int signal = kEditorSignals[i];
+    sigaction(signal, nullptr, &gBeforeEditor[i]);
+    // Someone who started the program with SIGHUP ignored (nohup) keeps it so.
+    if (gBeforeEditor[i].sa_handler == SIG_IGN && signal != SIGCHLD) continue;
+    sigaction(signal, signal == SIGINT || signal == SIGQUIT ? &ignore : &wake, nullptr);
+  }
+}
+
+EditorSignals::~EditorSignals() {
+  for (std::size_t i = 0; i < std::size(kEditorSignals); ++i)
+    sigaction(kEditorSignals[i], &gBeforeEditor[i], nullptr);
+  if (gWake[0] >= 0) {
+    ::close(gWake[0]);
+    ::close(gWake[1]);
+  }
+  gWake[0] = gWake[1] = -1;
+}
+
+void EditorSignals::RestoreInChild() const {
+  for (std::size_t i = 0; i < std::size(kEditorSignals); ++i)
+    sigaction(kEditorSignals[i], &gBeforeEditor[i], nullptr);
+  sigaction(SIGXFSZ, &gStartFileSize, nullptr);
+}
+
+bool EditorSignals::WaitForChild(pid_t pid, int& status) {
+  for (;;) {
+    const pid_t got = ::waitpid(pid, &status, WNOHANG);
+    if (got == pid) return true;
+    if (got < 0 && errno != EINTR) return false;
+    ThrowIfStopped();
+    if (gWake[0] < 0) {  // no pipe: wait the plain way, unstoppable
+      while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return false;
+      return true;
+    }
+    pollfd wake{gWake[0], POLLIN, 0};
+    ::poll(&wake, 1, -1);
+    Drain();
+  }
+}
+
+int StopSignal() { return gStopSignal; }
+
+InterruptStops::InterruptStops() {
+  struct sigaction current {};
+  sigaction(SIGINT, nullptr, &current);
+  if (gWake[0] < 0 || current.sa_handler != SIG_IGN) return;
+  // Ignored by EditorSignals, not by whoever started the program.
+  for (std::size_t i = 0; i < std::size(kEditorSignals); ++i)
+    if (kEditorSignals[i] == SIGINT && gBeforeEditor[i].sa_handler == SIG_IGN) return;
+  struct sigaction wake {};
+  wake.sa_handler = &OnEditorSignal;
+  wake.sa_flags = SA_RESTART;
+  sigemptyset(&wake.sa_mask);
+  sigaction(SIGINT, &wake, nullptr);
+  installed_ = true;
+}
+
+InterruptStops::~InterruptStops() {
+  if (!installed_) return;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, nullptr);
+}
+
+void WaitReadable(int fd) {
+  for (;;) {
+    ThrowIfStopped();
+    pollfd fds[2] = {{fd, POLLIN, 0}, {gWake[0], POLLIN, 0}};
+    const int ready = ::poll(fds, gWake[0] >= 0 ? 2 : 1, -1);
+    if (ready < 0 && errno != EINTR) return;  // let the read report it
+    if (ready > 0 && fds[0].revents != 0) return;
+    if (gWake[0] >= 0) Drain();
+  }
+}
+
+void HoldStopSignals() {
+  const sigset_t set = StopSet();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void ReleaseStopSignals() {
+  // One that came meanwhile stays held until the program has finished
+  // (DeliverHeldSignal): its end and message come first.
+  sigset_t pending;
+  sigpending(&pending);
+  const sigset_t set = StopSet();
+  for (int signal : {SIGHUP, SIGTERM, SIGINT})
+    if (sigismember(&pending, signal)) return;
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+}  // namespace refkanji::posix

@@ -1,0 +1,67 @@
+// What the program does with signals, in one place.
+//
+// - SIGXFSZ is ignored for the whole run, so that writing past the file
+//   size limit is an ordinary write error with its message.
+// - While the editor runs (and while the user is asked about its end),
+//   ^C and ^\ belong to the editor, and SIGHUP or SIGTERM ends the wait
+//   with EStopped instead of killing the program unheard.
+// - While the source file is written back, SIGHUP, SIGTERM and SIGINT
+//   wait until the new file is in place or abandoned; one that came
+//   meanwhile ends the program once it has finished and reported.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace refkanji::posix {
+
+// At the start of the program.
+void SetUpProgramSignals();
+// At its very end: a signal held back during the write-back takes effect.
+void DeliverHeldSignal();
+
+// "SIGTERM"; "signal N" for a number without a name.
+std::string SignalName(int signal);
+
+class EditorSignals {
+ public:
+  EditorSignals();
+  ~EditorSignals();
+  EditorSignals(const EditorSignals&) = delete;
+  EditorSignals& operator=(const EditorSignals&) = delete;
+
+  // In the editor's process between fork and exec: the dispositions the
+  // program itself started with.
+  void RestoreInChild() const;
+  // Waits until the child `pid` has ended and gives its wait status;
+  // false when waiting fails. Throws EStopped when SIGHUP or SIGTERM
+  // comes first.
+  bool WaitForChild(pid_t pid, int& status);
+};
+
+// The SIGHUP or SIGTERM that stopped the wait; 0 when none came.
+int StopSignal();
+
+// While the user is asked, after the editor has ended: ^C is the
+// program's again, and stops it as SIGTERM would (EStopped).
+class InterruptStops {
+ public:
+  InterruptStops();
+  ~InterruptStops();
+  InterruptStops(const InterruptStops&) = delete;
+  InterruptStops& operator=(const InterruptStops&) = delete;
+
+ private:
+  bool installed_ = false;
+};
+
+// Waits until `fd` can be read; while EditorSignals exist, throws
+// EStopped when SIGHUP or SIGTERM comes first.
+void WaitReadable(int fd);
+
+// Around the write-back.
+void HoldStopSignals();
+void ReleaseStopSignals();
+
+}  // namespace refkanji::posix
