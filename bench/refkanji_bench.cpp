@@ -18,6 +18,7 @@
 // the middle of a measurement.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -459,12 +460,25 @@ void CopyBytes(const fs::path& from, const fs::path& to, bool durable) {
 // does it: the source copied to a work file in the work folder, the work
 // file copied to a new file beside the source, fsync, rename over the
 // source (and fsync of its folder), the work file removed. No conversion.
-double CopyFloor(const fs::path& master, const Workspace& ws) {
+struct Floor {
+  double seconds = std::numeric_limits<double>::max();
+  double cpu = std::numeric_limits<double>::max();  // user + system of this process
+};
+
+double CpuSeconds() {
+  struct rusage usage;
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+Floor CopyFloor(const fs::path& master, const Workspace& ws) {
   const fs::path source = ws.File("source.txt");
   const fs::path work = ws.TempDir() / "floor-work.txt";
   const fs::path fresh = ws.File("source.txt.floor");
   CopyFile(master, source);
   ::sync();
+  const double cpuStart = CpuSeconds();
   const double start = MonotonicSeconds();
   CopyBytes(source, work, false);
   CopyBytes(work, fresh, true);
@@ -476,9 +490,11 @@ double CopyFloor(const fs::path& master, const Workspace& ws) {
     ::close(dir);
   }
   ::unlink(work.c_str());
-  const double seconds = MonotonicSeconds() - start;
+  Floor floor;
+  floor.seconds = MonotonicSeconds() - start;
+  floor.cpu = CpuSeconds() - cpuStart;
   fs::remove(source);
-  return seconds;
+  return floor;
 }
 
 // ---------------------------------------------------- one size, all rows
@@ -534,7 +550,7 @@ void RunSize(const Options& options, const Workspace& ws, CycleRunner& cycles,
   fs::remove(utf8Small);
   fs::remove(ansiSmall);
   Cycle uncarriedCycle = CycleRunner::NoneYet();
-  double floor = std::numeric_limits<double>::max();
+  Floor floor;
 
   // uconv reads what nkf wrote, the second iconv what the first wrote.
   Tool nkfTool({"nkf", "--numchar-input", "-w"}, utf8Main, ws.File("nkf.out"));
@@ -552,7 +568,9 @@ void RunSize(const Options& options, const Workspace& ws, CycleRunner& cycles,
   for (int round = 1; round <= options.runs; ++round) {
     std::printf("round %d of %d...\n", round, options.runs);
     std::fflush(stdout);
-    floor = std::min(floor, CopyFloor(utf8Main, ws));
+    const Floor f = CopyFloor(utf8Main, ws);
+    floor.seconds = std::min(floor.seconds, f.seconds);
+    floor.cpu = std::min(floor.cpu, f.cpu);
     for (int m = 0; m < 2; ++m) {
       const bool isUtf8 = m == 0;
       ModeFigures& f = modes[m];
@@ -629,17 +647,18 @@ void RunSize(const Options& options, const Workspace& ws, CycleRunner& cycles,
                 toUtf8B.seconds + toCp932B.seconds, "", toUtf8B.cpu + toCp932B.cpu);
 
   std::printf("\n  UTF-8 cycle, the copy floor and the peers (same file, same rounds):\n");
-  std::printf("  %-58s %8.3f s\n", "copy floor (copy to work file, copy back, fsync, rename)",
-              floor);
+  std::printf("  %-58s %8.3f s   cpu %6.3f s\n",
+              "copy floor (copy to work file, copy back, fsync, rename)", floor.seconds, floor.cpu);
   if (nkf.ran && uconv.ran)
     std::printf("  %-58s %8.3f s\n", "peers: nkf --numchar-input -w + uconv escape-xml-hex",
                 nkf.seconds + uconv.seconds);
-  std::printf("  %-58s %8.3f s\n", "ours: the whole UTF-8 cycle", u.whole.total);
+  std::printf("  %-58s %8.3f s   cpu %6.3f s\n", "ours: the whole UTF-8 cycle", u.whole.total,
+              u.whole.cpu);
 
   std::printf("\n  targets:\n");
-  const double overFloor = u.whole.total / floor;
-  std::printf("  UTF-8 cycle / copy floor: %.2fx  (target <= 1.5x)  %s\n", overFloor,
-              overFloor <= 1.5 ? "met" : "MISSED");
+  const double overFloor = u.whole.total / floor.seconds;
+  std::printf("  UTF-8 cycle / copy floor: %.2fx  (target <= 1.5x)  %s   [cpu time: %.2fx]\n",
+              overFloor, overFloor <= 1.5 ? "met" : "MISSED", u.whole.cpu / floor.cpu);
   if (nkf.ran && uconv.ran)
     std::printf("  peers / UTF-8 cycle: %.2fx faster than nkf+uconv   [cpu time: %.2fx]\n",
                 (nkf.seconds + uconv.seconds) / u.whole.total,
