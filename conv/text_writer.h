@@ -24,6 +24,8 @@ class TextWriter {
   void EndLine();
   // Writes what is pending and closes the file.
   void Close();
+  // See FileHandle::ReplacesWhole.
+  bool ReplacesWhole() const { return file_->ReplacesWhole(); }
   // See FileHandle::OriginalCopy.
   ByteString OriginalCopy() const { return file_->OriginalCopy(); }
 

@@ -207,19 +207,28 @@ class ReplacingFile : public FileHandle {
 };
 
 // Writes the user's file in place, after a complete copy of its old
-// content has been made in the temp folder. The copy goes only once the
-// new content is on disk; after any failure it stays, and OriginalCopy
-// names it.
+// content has been made in the temp folder. The old content is cut only
+// at the first write (or at Close), so that the caller may still refuse
+// its input after creating; if it never is, the copy goes with the
+// handle. Otherwise the copy goes only once the new content is on disk;
+// after any failure it stays, and OriginalCopy names it.
 class InPlaceFile : public FileHandle {
  public:
   InPlaceFile(int fd, std::string copy, mode_t mode)
       : file_(fd, true, true), copy_(std::move(copy)), mode_(mode) {}
+  ~InPlaceFile() override {
+    if (!truncated_ && !copy_.empty()) ::unlink(copy_.c_str());
+  }
 
   std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
-  void Write(const char* data, std::size_t size) override { file_.Write(data, size); }
+  void Write(const char* data, std::size_t size) override {
+    Truncate();
+    file_.Write(data, size);
+  }
   ByteString OriginalCopy() const override { return copy_; }
 
   void Close() override {
+    Truncate();
     // Writing without privilege clears the set-ID bits; the owner may set
     // them again.
     struct stat st;
@@ -231,9 +240,16 @@ class InPlaceFile : public FileHandle {
   }
 
  private:
+  void Truncate() {
+    if (truncated_) return;
+    truncated_ = true;
+    if (::ftruncate(file_.Descriptor(), 0) != 0) Fail();
+  }
+
   FdFile file_;
   std::string copy_;
   mode_t mode_;
+  bool truncated_ = false;
 };
 
 // Copies everything `from` holds into a new private file in `directory`;
@@ -275,10 +291,6 @@ std::unique_ptr<FileHandle> WriteInPlace(ScopedFd& writer, const std::string& ta
       Fail();
     }
     copy = CopyToTempFolder(reader.get(), tempDirectory);
-  }
-  if (::ftruncate(writer.get(), 0) != 0) {
-    if (!copy.empty()) ::unlink(copy.c_str());
-    Fail();
   }
   return std::make_unique<InPlaceFile>(writer.release(), copy, st.st_mode & 07777);
 }

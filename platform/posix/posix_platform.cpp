@@ -128,6 +128,10 @@ bool PosixPlatform::Utf16ToAnsi(std::u16string_view text, std::string& out) {
   return codePage_.FromUtf16(text, out);
 }
 
+std::size_t PosixPlatform::Utf16ToAnsiPrefix(std::u16string_view text, std::string& out) {
+  return codePage_.FromUtf16Prefix(text, out);
+}
+
 std::unique_ptr<ProcessHandle> PosixPlatform::StartProcess(const ByteString& /*commandLine*/,
                                                            const ByteString& editor,
                                                            const ByteString& workFile,

@@ -31,6 +31,7 @@ class PosixPlatform : public Platform {
 
   bool AnsiToUtf16(std::string_view bytes, std::u16string& out) override;
   bool Utf16ToAnsi(std::u16string_view text, std::string& out) override;
+  std::size_t Utf16ToAnsiPrefix(std::u16string_view text, std::string& out) override;
 
   std::unique_ptr<ProcessHandle> StartProcess(const ByteString& commandLine,
                                               const ByteString& editor,
