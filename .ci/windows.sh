@@ -7,8 +7,8 @@
 # and the Wine prefix removed whatever happens.
 #
 #   bash .ci/windows.sh        (as root on Debian 12, amd64)
-# Output: build-windows/i686/refkanji.exe, and the message-box screenshots
-# in build-windows/artifacts/.
+# Output: build-windows/i686/refkanji.exe, and the zip for Windows users
+# and the message-box screenshots in build-windows/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -35,6 +35,9 @@ cmake -S . -B "$out/i686" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$out/i686"
 shipped=$out/i686/refkanji.exe
+
+echo "--- package: the zip for Windows users"
+bash .ci/check-windows-zip.sh "$out/i686" "$out/artifacts"
 
 echo "--- build: the 64-bit test build"
 cmake -S . -B "$out/x86_64" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -18,6 +18,7 @@
 // the middle of a measurement.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@
 #include <vector>
 
 #include "bench/child_process.h"
+#include "bench/step_throughput.h"
 #include "bench/text_generator.h"
 
 namespace refkanji::bench {
@@ -67,23 +69,28 @@ int RunAsStampEditor(int argc, char** argv) {
 
 struct Options {
   std::string refkanji;
-  std::uint64_t sizeMiB = 16;
+  std::vector<std::uint64_t> sizesMiB = {16};
+  std::uint64_t stepMiB = 16;  // each text of the in-process step figures
   std::uint64_t smallMiB = 0;  // 0: an eighth of sizeMiB
   int runs = 3;
   std::uint64_t seed = 1;
   std::string dir;
   bool keep = false;
+  bool stepsOnly = false;  // only the in-process step figures
 };
 
 [[noreturn]] void Usage(int code) {
   std::fprintf(code ? stderr : stdout,
-               "usage: refkanji_bench [path/to/refkanji] [--size MiB] [--small MiB]\n"
-               "                      [--runs N] [--seed N] [--dir DIR] [--keep]\n"
-               "  --size   the main file size (default 16; 256 for the closing figures)\n"
+               "usage: refkanji_bench [path/to/refkanji] [--size MiB[,MiB...]] [--small MiB]\n"
+               "                      [--step MiB] [--runs N] [--seed N] [--dir DIR] [--keep]\n"
+               "                      [--steps-only]\n"
+               "  --size   the main file sizes (default 16; 64,256 for the closing figures)\n"
+               "  --step   each text of the in-process step figures (default 16)\n"
                "  --small  the second size for the memory check (default size/8)\n"
                "  --runs   runs per figure, the best one counts (default 3)\n"
                "  --dir    where the private work folder goes (default $TMPDIR or /tmp)\n"
-               "  --keep   leave the generated files behind\n");
+               "  --keep   leave the generated files behind\n"
+               "  --steps-only  only the in-process figures of each step\n");
   std::exit(code);
 }
 
@@ -117,18 +124,29 @@ Options ParseOptions(int argc, char** argv) {
       return argv[++i];
     };
     if (arg == "--help" || arg == "-h") Usage(0);
-    else if (arg == "--size") o.sizeMiB = Number(next(), "--size");
+    else if (arg == "--size") {
+      o.sizesMiB.clear();
+      std::string list = next();
+      for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        o.sizesMiB.push_back(Number(list.substr(at, comma - at), "--size"));
+        at = comma + 1;
+      }
+    }
+    else if (arg == "--step") o.stepMiB = Number(next(), "--step");
     else if (arg == "--small") o.smallMiB = Number(next(), "--small");
     else if (arg == "--runs") o.runs = static_cast<int>(Number(next(), "--runs"));
     else if (arg == "--seed") o.seed = Number(next(), "--seed");
     else if (arg == "--dir") o.dir = next();
     else if (arg == "--keep") o.keep = true;
+    else if (arg == "--steps-only") o.stepsOnly = true;
     else if (arg.rfind("-", 0) == 0) Usage(2);
     else o.refkanji = arg;
   }
   if (o.refkanji.empty()) Usage(2);
-  if (o.sizeMiB == 0 || o.runs < 1) Usage(2);
-  if (o.smallMiB == 0) o.smallMiB = std::max<std::uint64_t>(1, o.sizeMiB / 8);
+  for (std::uint64_t size : o.sizesMiB)
+    if (size == 0) Usage(2);
+  if (o.runs < 1) Usage(2);
   return o;
 }
 
@@ -414,33 +432,98 @@ struct ModeFigures {
   std::uint64_t sourceBytes = 0, smallBytes = 0;
 };
 
-int Main(int argc, char** argv) {
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const Options options = ParseOptions(argc, argv);
-  if (FindInPath(options.refkanji).empty())
-    throw std::runtime_error("no program at " + options.refkanji);
-  Workspace ws(options, self);
-  CycleRunner cycles(options, ws);
+// ------------------------------------------------------------ copy floor
 
-  const std::uint64_t mainBytes = options.sizeMiB << 20;
-  const std::uint64_t smallBytes = options.smallMiB << 20;
+// Copies one file to another through a buffer the size the program's own
+// reader and writer use; fsync before closing when asked.
+void CopyBytes(const fs::path& from, const fs::path& to, bool durable) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (in < 0 || out < 0) throw std::runtime_error("copy floor: cannot open " + from.string());
+  std::vector<char> buffer(256 * 1024);
+  for (;;) {
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got < 0) throw std::runtime_error("copy floor: read failed");
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+      if (put < 0) throw std::runtime_error("copy floor: write failed");
+      done += put;
+    }
+  }
+  if (durable && ::fsync(out) != 0) throw std::runtime_error("copy floor: fsync failed");
+  ::close(in);
+  if (::close(out) != 0) throw std::runtime_error("copy floor: close failed");
+}
+
+// What the cycle cannot avoid, done in this process the way the cycle
+// does it: the source copied to a work file in the work folder, the work
+// file copied to a new file beside the source, fsync, rename over the
+// source (and fsync of its folder), the work file removed. No conversion.
+struct Floor {
+  double seconds = std::numeric_limits<double>::max();
+  double cpu = std::numeric_limits<double>::max();  // user + system of this process
+};
+
+double CpuSeconds() {
+  struct rusage usage;
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+Floor CopyFloor(const fs::path& master, const Workspace& ws) {
+  const fs::path source = ws.File("source.txt");
+  const fs::path work = ws.TempDir() / "floor-work.txt";
+  const fs::path fresh = ws.File("source.txt.floor");
+  CopyFile(master, source);
+  ::sync();
+  const double cpuStart = CpuSeconds();
+  const double start = MonotonicSeconds();
+  CopyBytes(source, work, false);
+  CopyBytes(work, fresh, true);
+  if (::rename(fresh.c_str(), source.c_str()) != 0)
+    throw std::runtime_error("copy floor: rename failed");
+  const int dir = ::open(source.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  ::unlink(work.c_str());
+  Floor floor;
+  floor.seconds = MonotonicSeconds() - start;
+  floor.cpu = CpuSeconds() - cpuStart;
+  fs::remove(source);
+  return floor;
+}
+
+// ---------------------------------------------------- one size, all rows
+
+void RunSize(const Options& options, const Workspace& ws, CycleRunner& cycles,
+             std::uint64_t sizeMiB) {
+  const std::uint64_t smallMiB =
+      options.smallMiB ? options.smallMiB : std::max<std::uint64_t>(1, sizeMiB / 8);
+  const std::uint64_t mainBytes = sizeMiB << 20;
+  const std::uint64_t smallBytes = smallMiB << 20;
   const fs::path utf8Main = ws.File("utf8.txt"), ansiMain = ws.File("cp932.txt");
+  const fs::path ansiUncarried = ws.File("cp932-uncarried.txt");
   const fs::path utf8Small = ws.File("utf8-small.txt"), ansiSmall = ws.File("cp932-small.txt");
   const fs::path empty = ws.File("empty.txt");
   WriteText(empty, "");
 
-  std::printf("refkanji_bench: %s\n", options.refkanji.c_str());
+  std::printf("\n================ %llu MiB ================\n",
+              static_cast<unsigned long long>(sizeMiB));
   ReportLoad("at the start");
-  std::printf("seed %llu, best of %d runs per figure, warm page cache\n",
-              static_cast<unsigned long long>(options.seed), options.runs);
   const double genStart = MonotonicSeconds();
   const GeneratedFile utf8 = GenerateFile(utf8Main, FileEncoding::kUtf8, mainBytes, options.seed);
   const GeneratedFile ansi = GenerateFile(ansiMain, FileEncoding::kCp932, mainBytes, options.seed);
+  const GeneratedFile uncarried = GenerateFile(ansiUncarried, FileEncoding::kCp932, mainBytes,
+                                               options.seed, TextMix::kUncarried);
   const GeneratedFile utf8S = GenerateFile(utf8Small, FileEncoding::kUtf8, smallBytes, options.seed);
   const GeneratedFile ansiS = GenerateFile(ansiSmall, FileEncoding::kCp932, smallBytes, options.seed);
   std::printf("generated in %.1f s\n", MonotonicSeconds() - genStart);
   auto describe = [](const char* name, const GeneratedFile& g) {
-    std::printf("  %-6s %s, %llu lines, %llu valid and %llu invalid references, "
+    std::printf("  %-10s %s, %llu lines, %llu valid and %llu invalid references, "
                 "%llu characters outside the repertoire\n",
                 name, MiB(g.bytes).c_str(), static_cast<unsigned long long>(g.lines),
                 static_cast<unsigned long long>(g.validReferences),
@@ -449,6 +532,9 @@ int Main(int argc, char** argv) {
   };
   describe("UTF-8", utf8);
   describe("CP932", ansi);
+  describe("CP932 (b)", uncarried);
+  std::printf("  (b): the same mixture with every twentieth piece a reference to a character\n"
+              "  of the repertoire that CP932 cannot carry\n");
   std::fflush(stdout);
 
   ModeFigures modes[2];
@@ -463,6 +549,8 @@ int Main(int argc, char** argv) {
   }
   fs::remove(utf8Small);
   fs::remove(ansiSmall);
+  Cycle uncarriedCycle = CycleRunner::NoneYet();
+  Floor floor;
 
   // uconv reads what nkf wrote, the second iconv what the first wrote.
   Tool nkfTool({"nkf", "--numchar-input", "-w"}, utf8Main, ws.File("nkf.out"));
@@ -471,12 +559,18 @@ int Main(int argc, char** argv) {
   Tool toUtf8Tool({"iconv", "-f", "CP932", "-t", "UTF-8"}, ansiMain, ws.File("iconv.utf8"));
   Tool toCp932Tool({"iconv", "-f", "UTF-8", "-t", "CP932"}, ws.File("iconv.utf8"),
                    ws.File("iconv.cp932"), "-c");
+  Tool toUtf8ToolB({"iconv", "-f", "CP932", "-t", "UTF-8"}, ansiUncarried, ws.File("iconvb.utf8"));
+  Tool toCp932ToolB({"iconv", "-f", "UTF-8", "-t", "CP932"}, ws.File("iconvb.utf8"),
+                    ws.File("iconvb.cp932"), "-c");
 
   // Every round runs everything once, so that each figure's best comes
   // from the same stretch of whatever else the machine is doing.
   for (int round = 1; round <= options.runs; ++round) {
     std::printf("round %d of %d...\n", round, options.runs);
     std::fflush(stdout);
+    const Floor f = CopyFloor(utf8Main, ws);
+    floor.seconds = std::min(floor.seconds, f.seconds);
+    floor.cpu = std::min(floor.cpu, f.cpu);
     for (int m = 0; m < 2; ++m) {
       const bool isUtf8 = m == 0;
       ModeFigures& f = modes[m];
@@ -484,20 +578,27 @@ int Main(int argc, char** argv) {
       CycleRunner::Keep(f.split, cycles.Run(master, isUtf8, /*stamp=*/true));
       CycleRunner::Keep(f.whole, cycles.Run(master, isUtf8, /*stamp=*/false));
     }
+    CycleRunner::Keep(uncarriedCycle, cycles.Run(ansiUncarried, false, /*stamp=*/false));
     nkfTool.Run(ws);
     if (!nkfTool.Time().ran) CopyFile(utf8Main, nkfTool.Output());
     uconvTool.Run(ws);
     toUtf8Tool.Run(ws);
     toCp932Tool.Run(ws);
+    toUtf8ToolB.Run(ws);
+    toCp932ToolB.Run(ws);
   }
-  for (const Tool* t : {&nkfTool, &uconvTool, &toUtf8Tool, &toCp932Tool}) {
+  for (const Tool* t : {&nkfTool, &uconvTool, &toUtf8Tool, &toCp932Tool, &toUtf8ToolB,
+                        &toCp932ToolB}) {
     std::error_code ec;
     fs::remove(t->Output(), ec);
   }
+  for (const fs::path& f : {utf8Main, ansiMain, ansiUncarried}) fs::remove(f);
   const ToolTime& nkf = nkfTool.Time();
   const ToolTime& uconv = uconvTool.Time();
   const ToolTime& toUtf8 = toUtf8Tool.Time();
   const ToolTime& toCp932 = toCp932Tool.Time();
+  const ToolTime& toUtf8B = toUtf8ToolB.Time();
+  const ToolTime& toCp932B = toCp932ToolB.Time();
 
   ReportLoad("at the end");
 
@@ -539,20 +640,48 @@ int Main(int argc, char** argv) {
   if (toUtf8.ran && toCp932.ran)
     std::printf("  %-46s %8.3f s %14s cpu %6.3f s\n", "iconv both ways",
                 toUtf8.seconds + toCp932.seconds, "", toUtf8.cpu + toCp932.cpu);
+  ToolRow("iconv -f CP932 -t UTF-8    (CP932 file (b))", toUtf8B, uncarried.bytes);
+  ToolRow("iconv -f UTF-8 -t CP932         (its output)", toCp932B, toUtf8B.outBytes);
+  if (toUtf8B.ran && toCp932B.ran)
+    std::printf("  %-46s %8.3f s %14s cpu %6.3f s\n", "iconv both ways (b)",
+                toUtf8B.seconds + toCp932B.seconds, "", toUtf8B.cpu + toCp932B.cpu);
+
+  std::printf("\n  UTF-8 cycle, the copy floor and the peers (same file, same rounds):\n");
+  std::printf("  %-58s %8.3f s   cpu %6.3f s\n",
+              "copy floor (copy to work file, copy back, fsync, rename)", floor.seconds, floor.cpu);
+  if (nkf.ran && uconv.ran)
+    std::printf("  %-58s %8.3f s\n", "peers: nkf --numchar-input -w + uconv escape-xml-hex",
+                nkf.seconds + uconv.seconds);
+  std::printf("  %-58s %8.3f s   cpu %6.3f s\n", "ours: the whole UTF-8 cycle", u.whole.total,
+              u.whole.cpu);
 
   std::printf("\n  targets:\n");
-  if (nkf.ran && uconv.ran) {
-    const double speedup = (nkf.seconds + uconv.seconds) / u.whole.total;
-    std::printf("  UTF-8 cycle vs nkf+uconv: %.2fx faster  (target >= 10x)  %s"
-                "   [cpu time: %.2fx]\n",
-                speedup, speedup >= 10 ? "met" : "MISSED", (nkf.cpu + uconv.cpu) / u.whole.cpu);
-  }
+  const double overFloor = u.whole.total / floor.seconds;
+  std::printf("  UTF-8 cycle / copy floor: %.2fx  (target <= 1.5x)  %s   [cpu time: %.2fx]\n",
+              overFloor, overFloor <= 1.5 ? "met" : "MISSED", u.whole.cpu / floor.cpu);
+  if (nkf.ran && uconv.ran)
+    std::printf("  peers / UTF-8 cycle: %.2fx faster than nkf+uconv   [cpu time: %.2fx]\n",
+                (nkf.seconds + uconv.seconds) / u.whole.total,
+                (nkf.cpu + uconv.cpu) / u.whole.cpu);
   if (toUtf8.ran && toCp932.ran) {
     const double ratio = a.whole.total / (toUtf8.seconds + toCp932.seconds);
-    std::printf("  ANSI cycle vs iconv both ways: %.2fx the time  (target <= 1.5x)  %s"
+    std::printf("  ANSI cycle / iconv both ways: %.2fx the time  (target <= 1x)  %s"
                 "   [cpu time: %.2fx]\n",
-                ratio, ratio <= 1.5 ? "met" : "MISSED", a.whole.cpu / (toUtf8.cpu + toCp932.cpu));
+                ratio, ratio <= 1.0 ? "met" : "MISSED", a.whole.cpu / (toUtf8.cpu + toCp932.cpu));
   }
+  if (toUtf8B.ran && toCp932B.ran) {
+    const double ratio = uncarriedCycle.total / (toUtf8B.seconds + toCp932B.seconds);
+    std::printf("  ANSI cycle / iconv both ways on (b): %.3f s / %.3f s = %.2fx  (target <= 1x)"
+                "  %s   [cpu time: %.2fx]\n",
+                uncarriedCycle.total, toUtf8B.seconds + toCp932B.seconds, ratio,
+                ratio <= 1.0 ? "met" : "MISSED",
+                uncarriedCycle.cpu / (toUtf8B.cpu + toCp932B.cpu));
+  }
+  std::printf("  peak RSS flat in the file size: %s\n",
+              Flat(u.smallWhole.peakRssKiB, u.whole.peakRssKiB) &&
+                      Flat(a.smallWhole.peakRssKiB, a.whole.peakRssKiB)
+                  ? "yes"
+                  : "NO");
   for (const ModeFigures* f : {&u, &a}) {
     if (f->whole.backBytes > 3 * f->sourceBytes) {
       std::printf("\n  note: the %s file came back %.1fx its size: nearly every character went\n"
@@ -563,9 +692,31 @@ int Main(int argc, char** argv) {
   }
   std::printf("\n  steps are split by an editor that stamps the monotonic clock at its start and\n"
               "  end; each step includes its share of process start-up and exit, and step 3\n"
-              "  includes the check pass over the work file, the fsync and replacing of the\n"
-              "  source and removing the work file. Each figure is its own best round, so the\n"
-              "  steps need not add up to the whole.\n");
+              "  includes the fsync and replacing of the source and removing the work file.\n"
+              "  Each figure is its own best round, so the steps need not add up to the whole.\n");
+  std::fflush(stdout);
+}
+
+int Main(int argc, char** argv) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const Options options = ParseOptions(argc, argv);
+  if (options.stepsOnly) {
+    ReportLoad("before the step figures");
+    PrintStepThroughput(options.stepMiB << 20, options.seed, options.runs);
+    return 0;
+  }
+  if (FindInPath(options.refkanji).empty())
+    throw std::runtime_error("no program at " + options.refkanji);
+  Workspace ws(options, self);
+  CycleRunner cycles(options, ws);
+
+  std::printf("refkanji_bench: %s\n", options.refkanji.c_str());
+  std::printf("seed %llu, best of %d runs per figure, warm page cache\n",
+              static_cast<unsigned long long>(options.seed), options.runs);
+  for (std::uint64_t size : options.sizesMiB) RunSize(options, ws, cycles, size);
+  std::printf("\n");
+  ReportLoad("before the step figures");
+  PrintStepThroughput(options.stepMiB << 20, options.seed, options.runs);
   return 0;
 }
 

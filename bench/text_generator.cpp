@@ -1,5 +1,6 @@
 #include "bench/text_generator.h"
 
+#include "conv/repertoire_fill.h"
 #include "conv/utf8_form.h"
 
 #include <iconv.h>
@@ -105,6 +106,8 @@ struct Pools {
   std::vector<char32_t> hiragana, katakana, kanji, punctuation;
   // Characters that go back to the source as references.
   std::vector<char32_t> latin, emoji, halfWidthKana, other;
+  // Members of the repertoire that CP932 does not carry as themselves.
+  std::vector<char32_t> uncarried;
 };
 
 void AddRange(std::vector<char32_t>& pool, char32_t first, char32_t last,
@@ -132,14 +135,32 @@ Pools MakePools() {
   // Japanese repertoire does not.
   for (char32_t c : {0xFF5E, 0x2460, 0x2461, 0x2462, 0x2160, 0x2161})
     if (check.RoundTrips(c)) p.other.push_back(c);
+  for (char16_t c : refkanji::RepertoireFill())
+    if (!check.RoundTrips(c)) p.uncarried.push_back(c);
   return p;
+}
+
+// How often each kind of piece comes, per thousand pieces.
+struct Weights {
+  std::uint32_t ascii, hiragana, katakana, kanji, punctuation, valid, invalid, outside,
+      uncarried;
+};
+
+Weights WeightsOf(TextMix mix) {
+  switch (mix) {
+    case TextMix::kMostlyAscii: return {700, 20, 10, 10, 10, 180, 40, 30, 0};
+    case TextMix::kMostlyJapanese: return {50, 350, 150, 300, 80, 30, 10, 30, 0};
+    case TextMix::kUncarried: return {230, 190, 100, 150, 60, 130, 40, 50, 50};
+    case TextMix::kMixed: break;
+  }
+  return {250, 200, 100, 150, 60, 140, 40, 60, 0};
 }
 
 class LineMaker {
  public:
-  LineMaker(FileEncoding encoding, std::uint64_t seed, GeneratedFile& stats)
+  LineMaker(FileEncoding encoding, std::uint64_t seed, GeneratedFile& stats, TextMix mix)
       : ansi_(encoding == FileEncoding::kCp932), random_(seed), stats_(stats),
-        pools_(MakePools()) {}
+        pools_(MakePools()), weights_(WeightsOf(mix)) {}
 
   // Appends one line and its CR LF.
   void MakeLine(std::uint64_t lineNumber, std::string& out) {
@@ -170,15 +191,24 @@ class LineMaker {
   }
 
   void AddPiece(std::string& out) {
-    const std::uint32_t r = random_.Below(1000);
-    if (r < 250) AddAsciiWord(out);
-    else if (r < 450) AddRun(pools_.hiragana, 1, 8, out);
-    else if (r < 550) AddRun(pools_.katakana, 2, 8, out);
-    else if (r < 700) AddRun(pools_.kanji, 1, 4, out);
-    else if (r < 760) AddRun(pools_.punctuation, 1, 2, out);
-    else if (r < 900) AddValidReference(out);
-    else if (r < 940) AddInvalidReference(out);
-    else AddOutsideCharacter(out);
+    std::uint32_t r = random_.Below(1000);
+    const Weights& w = weights_;
+    if (r < w.ascii) return AddAsciiWord(out);
+    if ((r -= w.ascii) < w.hiragana) return AddRun(pools_.hiragana, 1, 8, out);
+    if ((r -= w.hiragana) < w.katakana) return AddRun(pools_.katakana, 2, 8, out);
+    if ((r -= w.katakana) < w.kanji) return AddRun(pools_.kanji, 1, 4, out);
+    if ((r -= w.kanji) < w.punctuation) return AddRun(pools_.punctuation, 1, 2, out);
+    if ((r -= w.punctuation) < w.valid) return AddValidReference(out);
+    if ((r -= w.valid) < w.invalid) return AddInvalidReference(out);
+    if ((r -= w.invalid) < w.outside) return AddOutsideCharacter(out);
+    AddUncarried(out);
+  }
+
+  void AddUncarried(std::string& out) {
+    char text[24];
+    std::snprintf(text, sizeof text, "&#%u;", static_cast<unsigned>(random_.Pick(pools_.uncarried)));
+    PutAscii(text, out);
+    ++stats_.validReferences;
   }
 
   void AddRun(const std::vector<char32_t>& pool, std::uint32_t low, std::uint32_t high,
@@ -277,6 +307,7 @@ class LineMaker {
   Random random_;
   GeneratedFile& stats_;
   Pools pools_;
+  Weights weights_;
   std::size_t chars_ = 0;  // in the line being made
 };
 
@@ -286,10 +317,18 @@ struct FileCloser {
 
 }  // namespace
 
-GeneratedFile GenerateFile(const std::string& path, FileEncoding encoding,
-                           std::uint64_t targetBytes, std::uint64_t seed) {
+std::string GenerateUtf8Text(std::uint64_t targetBytes, std::uint64_t seed, TextMix mix) {
   GeneratedFile stats;
-  LineMaker maker(encoding, seed, stats);
+  LineMaker maker(FileEncoding::kUtf8, seed, stats, mix);
+  std::string text = "\xEF\xBB\xBF";
+  while (text.size() < targetBytes) maker.MakeLine(stats.lines++, text);
+  return text;
+}
+
+GeneratedFile GenerateFile(const std::string& path, FileEncoding encoding,
+                           std::uint64_t targetBytes, std::uint64_t seed, TextMix mix) {
+  GeneratedFile stats;
+  LineMaker maker(encoding, seed, stats, mix);
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
   std::unique_ptr<Iconv> toCp932;

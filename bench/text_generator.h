@@ -17,6 +17,18 @@ namespace refkanji::bench {
 
 enum class FileEncoding { kUtf8, kCp932 };
 
+// What the text is mostly made of.
+enum class TextMix {
+  kMixed,           // ASCII, kana, kanji, references and outsiders together
+  kMostlyAscii,     // ASCII words with references among them
+  kMostlyJapanese,  // kana, kanji and Japanese punctuation, little else
+  // kMixed, and besides, every twentieth piece a decimal reference to a
+  // character of the repertoire that CP932 cannot carry (the yen sign,
+  // the overline, U+301C, U+2016, U+2212, ...): in ANSI mode each goes
+  // back as a reference, through the code page's fallback.
+  kUncarried,
+};
+
 struct GeneratedFile {
   std::uint64_t bytes = 0;
   std::uint64_t lines = 0;
@@ -30,6 +42,10 @@ struct GeneratedFile {
 // holds only characters that CP932 maps to and from themselves, the
 // others appearing as references. The same seed gives the same bytes.
 GeneratedFile GenerateFile(const std::string& path, FileEncoding encoding,
-                           std::uint64_t targetBytes, std::uint64_t seed);
+                           std::uint64_t targetBytes, std::uint64_t seed,
+                           TextMix mix = TextMix::kMixed);
+
+// The same text in memory, in UTF-8 with a byte-order mark.
+std::string GenerateUtf8Text(std::uint64_t targetBytes, std::uint64_t seed, TextMix mix);
 
 }  // namespace refkanji::bench

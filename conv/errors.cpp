@@ -22,6 +22,9 @@ std::string InOutErrorMessage(unsigned long code) {
 EInOutError::EInOutError(unsigned long code)
     : Exception(InOutErrorMessage(code)), code_(code) {}
 
+EInOutError::EInOutError(unsigned long code, const std::string& message)
+    : Exception(message), code_(code) {}
+
 ERangeError::ERangeError() : Exception(texts::kRangeError) {}
 
 EAbstractError::EAbstractError() : Exception(texts::kAbstractError) {}

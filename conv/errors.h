@@ -22,9 +22,16 @@ class Exception : public std::runtime_error {
   const std::string& OriginalCopy() const { return originalCopy_; }
   void SetOriginalCopy(std::string path) { originalCopy_ = std::move(path); }
 
+  // What failed (a file, the editor command), as shown to the user; empty
+  // when the message says it all. Kept apart from the message, whose text
+  // is fixed: a system may show it beside the message or leave it out.
+  const std::string& Subject() const { return subject_; }
+  void SetSubject(std::string subject) { subject_ = std::move(subject); }
+
  private:
   std::string recoveryFile_;
   std::string originalCopy_;
+  std::string subject_;
 };
 
 // A file operation failed; `Code` is the system's error number (or the
@@ -32,6 +39,8 @@ class Exception : public std::runtime_error {
 class EInOutError : public Exception {
  public:
   explicit EInOutError(unsigned long code);
+  // A system's own text for an error that has none among the codes'.
+  EInOutError(unsigned long code, const std::string& message);
   unsigned long Code() const { return code_; }
 
  private:

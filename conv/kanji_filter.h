@@ -12,6 +12,7 @@ class TKanjiFilter : public TTwoWayFilter {
 
   std::u16string Encode(std::u16string line) override;
   std::u16string Decode(std::u16string line) override;
+  bool HasUtf8BytePath() const override { return true; }
 };
 
 }  // namespace refkanji

@@ -10,20 +10,25 @@ constexpr std::int64_t kMaxDecimal = 2147483647;
 constexpr std::int64_t kMinDecimal = -2147483648LL;
 constexpr int kMaxHexDigits = 8;
 
-int HexDigitValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+// The parser reads 16-bit text and bytes alike: every character of a
+// number text is ASCII, so a byte is compared as the unit it stands for.
+template <class Char>
+int HexDigitValue(Char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
 
-bool IsDecimalDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+template <class Char>
+bool IsDecimalDigit(Char c) { return c >= '0' && c <= '9'; }
 
-std::optional<std::int64_t> ParseHexDigits(std::u16string_view digits) {
+template <class Char>
+std::optional<std::int64_t> ParseHexDigits(std::basic_string_view<Char> digits) {
   if (digits.empty()) return std::nullopt;
   std::int64_t value = 0;
   int significant = 0;
-  for (char16_t c : digits) {
+  for (Char c : digits) {
     const int d = HexDigitValue(c);
     if (d < 0) return std::nullopt;
     if (significant > 0 || d != 0) ++significant;
@@ -34,13 +39,14 @@ std::optional<std::int64_t> ParseHexDigits(std::u16string_view digits) {
 }
 
 // Decimal digits, at most `limit` in magnitude.
-std::optional<std::int64_t> ParseDecimalDigits(std::u16string_view digits,
+template <class Char>
+std::optional<std::int64_t> ParseDecimalDigits(std::basic_string_view<Char> digits,
                                                std::int64_t limit) {
   if (digits.empty()) return std::nullopt;
   std::int64_t value = 0;
-  for (char16_t c : digits) {
+  for (Char c : digits) {
     if (!IsDecimalDigit(c)) return std::nullopt;
-    value = value * 10 + (c - u'0');
+    value = value * 10 + (c - '0');
     if (value > limit) return std::nullopt;
   }
   return value;
@@ -53,33 +59,40 @@ std::size_t FindReferenceStart(std::u16string_view line, std::size_t from) {
   return std::u16string_view::npos;
 }
 
-}  // namespace
-
-std::optional<std::int64_t> ParseNumberText(std::u16string_view text) {
+template <class Char>
+std::optional<std::int64_t> ParseNumber(std::basic_string_view<Char> text) {
   std::size_t i = 0;
-  while (i < text.size() && text[i] == u' ') ++i;
-  std::u16string_view rest = text.substr(i);
+  while (i < text.size() && text[i] == ' ') ++i;
+  const std::basic_string_view<Char> rest = text.substr(i);
   if (rest.empty()) return std::nullopt;
   switch (rest[0]) {
-    case u'+':
+    case '+':
       return ParseDecimalDigits(rest.substr(1), kMaxDecimal);
-    case u'-': {
+    case '-': {
       const auto magnitude = ParseDecimalDigits(rest.substr(1), -kMinDecimal);
       if (!magnitude) return std::nullopt;
       return -*magnitude;
     }
-    case u'$':
-    case u'x':
-    case u'X':
+    case '$':
+    case 'x':
+    case 'X':
       return ParseHexDigits(rest.substr(1));
-    case u'0':
-      if (rest.size() >= 2 && (rest[1] == u'x' || rest[1] == u'X'))
+    case '0':
+      if (rest.size() >= 2 && (rest[1] == 'x' || rest[1] == 'X'))
         return ParseHexDigits(rest.substr(2));
       [[fallthrough]];
     default:
       return ParseDecimalDigits(rest, kMaxDecimal);
   }
 }
+
+}  // namespace
+
+std::optional<std::int64_t> ParseNumberText(std::u16string_view text) {
+  return ParseNumber(text);
+}
+
+std::optional<std::int64_t> ParseNumberText(std::string_view text) { return ParseNumber(text); }
 
 std::u16string DecodeReferences(std::u16string line) {
   const std::u16string_view in = line;

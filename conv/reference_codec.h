@@ -17,6 +17,8 @@ namespace refkanji {
 // fit a signed 32-bit number, hexadecimal ones at most eight significant
 // digits. Empty when the text has any other form.
 std::optional<std::int64_t> ParseNumberText(std::u16string_view text);
+// The same over bytes, each byte read as the code unit of its value.
+std::optional<std::int64_t> ParseNumberText(std::string_view text);
 
 // Replaces every reference with a valid number by its code unit (a value
 // above FFFF up to 10FFFF by its surrogate pair); leaves the others as

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "conv/file_subject.h"
+#include "conv/texts.h"
+
 namespace refkanji {
 
 namespace {
@@ -11,10 +14,15 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
 TextReader::TextReader(Platform& platform, const ByteString& path, bool utf8)
-    : TextReader(platform.OpenRead(path), utf8) {}
+    : TextReader(platform, path, utf8, [&] { return platform.OpenRead(path); }) {}
 
-TextReader::TextReader(std::unique_ptr<FileHandle> file, bool utf8)
-    : file_(std::move(file)), utf8_(utf8), buffer_(kInitialBuffer) {}
+TextReader::TextReader(Platform& platform, const ByteString& path, bool utf8,
+                       const std::function<std::unique_ptr<FileHandle>()>& open)
+    : platform_(platform),
+      path_(path),
+      file_(NamingFile(platform, path, texts::kStandardInput, open)),
+      utf8_(utf8),
+      buffer_(kInitialBuffer) {}
 
 bool TextReader::Refill() {
   if (atEnd_) return false;
@@ -26,7 +34,9 @@ bool TextReader::Refill() {
     pos_ = 0;
   }
   if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-  const std::size_t got = file_->Read(buffer_.data() + end_, buffer_.size() - end_);
+  const std::size_t got = NamingFile(platform_, path_, texts::kStandardInput, [&] {
+    return file_->Read(buffer_.data() + end_, buffer_.size() - end_);
+  });
   if (got == 0) atEnd_ = true;
   end_ += got;
   return got != 0;
@@ -84,6 +94,8 @@ bool TextReader::ReadLine(std::string_view& line) {
   }
 }
 
-void TextReader::Close() { file_->Close(); }
+void TextReader::Close() {
+  NamingFile(platform_, path_, texts::kStandardInput, [&] { file_->Close(); });
+}
 
 }  // namespace refkanji

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,10 @@ class TextReader {
   // Opens `path` (empty: the standard input). `utf8` makes a file that
   // holds nothing but the UTF-8 byte-order mark a file of no lines.
   TextReader(Platform& platform, const ByteString& path, bool utf8);
-  // Reads a file already opened.
-  TextReader(std::unique_ptr<FileHandle> file, bool utf8);
+  // The same, with the file opened by `open` (e.g. the checked opening
+  // of the work file); `path` names it in failures.
+  TextReader(Platform& platform, const ByteString& path, bool utf8,
+             const std::function<std::unique_ptr<FileHandle>()>& open);
 
   // The next line, valid until the next call; false at the end.
   bool ReadLine(std::string_view& line);
@@ -38,6 +41,8 @@ class TextReader {
 
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+  Platform& platform_;
+  ByteString path_;  // for the failures' messages
   std::unique_ptr<FileHandle> file_;
   bool utf8_;
   std::vector<char> buffer_;

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "conv/file_subject.h"
+#include "conv/texts.h"
+
 namespace refkanji {
 
 namespace {
@@ -9,7 +12,10 @@ constexpr std::size_t kFlushAt = 256 * 1024;
 }
 
 TextWriter::TextWriter(Platform& platform, const ByteString& path, bool privateFile)
-    : file_(platform.Create(path, privateFile)),
+    : platform_(platform),
+      path_(path),
+      file_(NamingFile(platform, path, texts::kStandardOutput,
+                       [&] { return platform.Create(path, privateFile); })),
       buffer_(new char[kFlushAt * 2]),
       capacity_(kFlushAt * 2) {}
 
@@ -39,13 +45,14 @@ void TextWriter::EndLine() { Write("\r\n"); }
 
 void TextWriter::Flush() {
   if (size_ == 0) return;
-  file_->Write(buffer_.get(), size_);
+  NamingFile(platform_, path_, texts::kStandardOutput,
+             [&] { file_->Write(buffer_.get(), size_); });
   size_ = 0;
 }
 
 void TextWriter::Close() {
   Flush();
-  file_->Close();
+  NamingFile(platform_, path_, texts::kStandardOutput, [&] { file_->Close(); });
 }
 
 }  // namespace refkanji

@@ -24,12 +24,16 @@ class TextWriter {
   void EndLine();
   // Writes what is pending and closes the file.
   void Close();
+  // See FileHandle::ReplacesWhole.
+  bool ReplacesWhole() const { return file_->ReplacesWhole(); }
   // See FileHandle::OriginalCopy.
   ByteString OriginalCopy() const { return file_->OriginalCopy(); }
 
  private:
   void Flush();
 
+  Platform& platform_;
+  ByteString path_;  // for the failures' messages
   std::unique_ptr<FileHandle> file_;
   // A plain buffer rather than a string: making room costs no zero fill.
   std::unique_ptr<char[]> buffer_;

@@ -77,6 +77,44 @@ inline constexpr char kSourceChanged[] =
     "\u305B\u3093\u3067\u3057\u305F";
 // 標準入力 (the name of the standard input in a message)
 inline constexpr char kStandardInput[] = "\u6A19\u6E96\u5165\u529B";
+// 標準出力 (the name of the standard output in a message)
+inline constexpr char kStandardOutput[] = "\u6A19\u6E96\u51FA\u529B";
+
+// Texts of the POSIX program alone: errors that have no Windows
+// counterpart, and the temp folder named by TMPDIR.
+// ファイルではなくフォルダーです
+inline constexpr char kIsAFolder[] =
+    "\u30D5\u30A1\u30A4\u30EB\u3067\u306F\u306A\u304F\u30D5\u30A9\u30EB\u30C0\u30FC\u3067\u3059";
+// ファイル名が長すぎます
+inline constexpr char kNameTooLong[] =
+    "\u30D5\u30A1\u30A4\u30EB\u540D\u304C\u9577\u3059\u304E\u307E\u3059";
+// ファイルが使用中です
+inline constexpr char kFileBusy[] =
+    "\u30D5\u30A1\u30A4\u30EB\u304C\u4F7F\u7528\u4E2D\u3067\u3059";
+// シンボリックリンクが循環しています
+inline constexpr char kLinkLoop[] =
+    "\u30B7\u30F3\u30DC\u30EA\u30C3\u30AF\u30EA\u30F3\u30AF\u304C\u5FAA\u74B0\u3057\u3066\u3044\u307E\u3059";
+// 読み書きに失敗しました
+inline constexpr char kInputOutputError[] =
+    "\u8AAD\u307F\u66F8\u304D\u306B\u5931\u6557\u3057\u307E\u3057\u305F";
+// ディスク使用量の上限を超えました
+inline constexpr char kQuotaExceeded[] =
+    "\u30C7\u30A3\u30B9\u30AF\u4F7F\u7528\u91CF\u306E\u4E0A\u9650\u3092\u8D85\u3048\u307E\u3057\u305F";
+// ファイルが大きすぎます
+inline constexpr char kFileTooLarge[] =
+    "\u30D5\u30A1\u30A4\u30EB\u304C\u5927\u304D\u3059\u304E\u307E\u3059";
+// 一時フォルダー (TMPDIR) が見つかりません
+inline constexpr char kTempFolderMissing[] =
+    "\u4E00\u6642\u30D5\u30A9\u30EB\u30C0\u30FC (TMPDIR) \u304C\u898B\u3064\u304B\u308A\u307E\u305B\u3093";
+// 一時フォルダー (TMPDIR) がフォルダーではありません
+inline constexpr char kTempFolderNotAFolder[] =
+    "\u4E00\u6642\u30D5\u30A9\u30EB\u30C0\u30FC (TMPDIR) \u304C\u30D5\u30A9\u30EB\u30C0\u30FC\u3067\u306F\u3042\u308A\u307E\u305B\u3093";
+// 一時フォルダー (TMPDIR) に書き込めません
+inline constexpr char kTempFolderNotWritable[] =
+    "\u4E00\u6642\u30D5\u30A9\u30EB\u30C0\u30FC (TMPDIR) \u306B\u66F8\u304D\u8FBC\u3081\u307E\u305B\u3093";
+// 一時フォルダー (TMPDIR) のパスが長すぎます
+inline constexpr char kTempFolderTooLong[] =
+    "\u4E00\u6642\u30D5\u30A9\u30EB\u30C0\u30FC (TMPDIR) \u306E\u30D1\u30B9\u304C\u9577\u3059\u304E\u307E\u3059";
 
 // パイプの他端にプロセスがありません (a FIFO with no reader)
 inline constexpr char kNoProcessOnPipe[] =
@@ -98,9 +136,17 @@ inline constexpr char kForeignWorkFileSuffix[] =
     "\u3082\u306E\u3067\u306F\u306A\u304F\u306A\u3063\u3066\u3044"
     "\u305F\u305F\u3081\u3001\u66F8\u304D\u623B\u3057\u307E\u305B"
     "\u3093\u3067\u3057\u305F";
-// <path> は通常のファイル、文字デバイス、FIFO のどれでもないため編集できません
-inline constexpr char kUnsupportedFileSuffix[] =
-    " \u306F\u901A\u5E38\u306E\u30D5\u30A1\u30A4\u30EB\u3001"
+// 作業ファイルがこのプログラムのものではなくなっていたため、書き戻しませんでした
+// (where the message's subject names the file)
+inline constexpr char kForeignWorkFile[] =
+    "\u4F5C\u696D\u30D5\u30A1\u30A4\u30EB\u304C\u3053\u306E"
+    "\u30D7\u30ED\u30B0\u30E9\u30E0\u306E"
+    "\u3082\u306E\u3067\u306F\u306A\u304F\u306A\u3063\u3066\u3044"
+    "\u305F\u305F\u3081\u3001\u66F8\u304D\u623B\u3057\u307E\u305B"
+    "\u3093\u3067\u3057\u305F";
+// 通常のファイル、文字デバイス、FIFO のどれでもないため編集できません
+inline constexpr char kUnsupportedFile[] =
+    "\u901A\u5E38\u306E\u30D5\u30A1\u30A4\u30EB\u3001"
     "\u6587\u5B57\u30C7\u30D0\u30A4\u30B9\u3001FIFO \u306E\u3069"
     "\u308C\u3067\u3082\u306A\u3044\u305F\u3081\u7DE8\u96C6\u3067"
     "\u304D\u307E\u305B\u3093";

@@ -3,11 +3,14 @@
 #include <utility>
 
 #include "conv/errors.h"
+#include "conv/file_subject.h"
 #include "conv/reference_codec.h"
 #include "conv/text_reader.h"
 #include "conv/text_writer.h"
 #include "conv/texts.h"
+#include "conv/utf8_check.h"
 #include "conv/utf8_form.h"
+#include "conv/utf8_reference_codec.h"
 
 namespace refkanji {
 
@@ -83,7 +86,15 @@ void TTwoWayFilter::ToWorkFile() {
   work.Write("\xEF\xBB\xBF");
   std::string_view bytes;
   std::u16string line;
+  const bool bytePath = !FAnsi && HasUtf8BytePath();
   while (source.ReadLine(bytes)) {
+    if (bytePath) {
+      char* const end = DecodeReferencesUtf8(bytes, work.Reserve(bytes.size()));
+      if (!end) BadText(FSourceFile, source.LineNumber(), texts::kBadUtf8Suffix);
+      work.Commit(end);
+      work.EndLine();
+      continue;
+    }
     const bool ok = FAnsi ? platform_.AnsiToUtf16(bytes, line) : DecodeUtf8(bytes, line);
     if (!ok)
       BadText(FSourceFile, source.LineNumber(),
@@ -100,8 +111,11 @@ void TTwoWayFilter::ToWorkFile() {
 
 void TTwoWayFilter::EditorNotStarted(unsigned long error) {
   const std::string message = texts::kCannotRunPrefix + std::to_string(error) + ")";
-  platform_.ShowMessage(message);
-  throw EEditorNotStarted(message);
+  const std::string editor = platform_.DisplayPath(FEditor);
+  platform_.ShowMessageAbout(editor, message);
+  EEditorNotStarted failure(message);
+  failure.SetSubject(editor);
+  throw failure;
 }
 
 bool TTwoWayFilter::WorkFileChanged() {
@@ -113,7 +127,9 @@ bool TTwoWayFilter::RunEditor() {
   if (commandLine.size() >= kCommandLineLimit) throw ERangeError();
   // Refused now rather than after the user's effort; the write-back
   // checks again.
-  if (!FSourceFile.empty()) platform_.CheckWritable(FSourceFile);
+  if (!FSourceFile.empty())
+    NamingFile(platform_, FSourceFile, texts::kStandardOutput,
+               [&] { platform_.CheckWritable(FSourceFile); });
   unsigned long error = 0;
   auto process = platform_.StartProcess(commandLine, FEditor, FWorkFile,
                                         /*streamsCarryText=*/FSourceFile.empty(), error);
@@ -176,10 +192,13 @@ bool TTwoWayFilter::AcceptEditorEnd(const ProcessEnd& end) {
 }
 
 void TTwoWayFilter::CheckWorkFile() {
-  TextReader work(platform_.OpenWorkFile(FWorkFile), /*utf8=*/true);
+  TextReader work(platform_, FWorkFile, /*utf8=*/true,
+                  [&] { return platform_.OpenWorkFile(FWorkFile); });
   std::string_view bytes;
+  bool lowSurrogate;
   while (work.ReadLine(bytes))
-    if (!IsUtf8Form(bytes)) BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
+    if (!CheckUtf8(bytes, lowSurrogate))
+      BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
   work.Close();
 }
 
@@ -188,29 +207,46 @@ void TTwoWayFilter::WriteAnsi(std::u16string_view line, TextWriter& out) {
     out.Write(ansiScratch_);
     return;
   }
-  // Something has no exact counterpart: find it unit by unit and write it
-  // as a reference rather than let a look-alike take its place.
-  std::string text;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (platform_.Utf16ToAnsi(line.substr(i, 1), ansiScratch_))
-      text += ansiScratch_;
-    else
-      AppendReference(line[i], text);
+  // Something has no exact counterpart: write it as a reference rather
+  // than let a look-alike take its place, and convert the runs between
+  // in one call each.
+  for (;;) {
+    const std::size_t carried = platform_.Utf16ToAnsiPrefix(line, ansiScratch_);
+    out.Write(ansiScratch_);
+    if (carried >= line.size()) break;
+    ansiScratch_.clear();
+    AppendReference(line[carried], ansiScratch_);
+    out.Write(ansiScratch_);
+    line.remove_prefix(carried + 1);
   }
-  out.Write(text);
 }
 
 void TTwoWayFilter::FromWorkFile() {
-  CheckWorkFile();
-  TextReader work(platform_.OpenWorkFile(FWorkFile), /*utf8=*/true);
+  TextReader work(platform_, FWorkFile, /*utf8=*/true,
+                  [&] { return platform_.OpenWorkFile(FWorkFile); });
   if (!FSourceFile.empty() && platform_.Identify(FSourceFile) != sourceIdentity_)
     throw Exception(texts::kSourceChanged);
   TextWriter source(platform_, FSourceFile, /*privateFile=*/false);
+  // A new file that replaces the source only at the end needs no check
+  // pass of its own: a bad line met while converting just drops it.
+  // Written in place (or to the standard output), every line lands as it
+  // comes, so the whole work file is checked first, before the old
+  // content is cut (and its copy, unneeded then, goes).
+  if (!source.ReplacesWhole()) CheckWorkFile();
   originalCopy_ = source.OriginalCopy();
   std::string_view bytes;
   std::u16string line;
+  const bool bytePath = !FAnsi && HasUtf8BytePath();
   while (work.ReadLine(bytes)) {
-    if (!DecodeUtf8(bytes, line))  // changed since the check
+    if (bytePath) {
+      char* const end =
+          EncodeReferencesUtf8(bytes, source.Reserve(kMaxEncodedBytesPerByte * bytes.size()));
+      if (!end) BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
+      source.Commit(end);
+      source.EndLine();
+      continue;
+    }
+    if (!DecodeUtf8(bytes, line))
       BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
     RemoveLeadingByteOrderMark(line);
     line = Encode(std::move(line));

@@ -22,6 +22,10 @@ class TTwoWayFilter {
   // The per-line transforms; abstract here (they raise EAbstractError).
   virtual std::u16string Encode(std::u16string line);
   virtual std::u16string Decode(std::u16string line);
+  // True when Encode and Decode are the reference codec itself, so that
+  // UTF-8 mode may take the byte path (utf8_reference_codec.h), which
+  // gives the same bytes.
+  virtual bool HasUtf8BytePath() const { return false; }
 
   // True once the editor has had the work file: from then on it may hold
   // the user's edit and must not be thrown away on a failure. False again
@@ -49,8 +53,8 @@ class TTwoWayFilter {
   bool AcceptEditorEnd(const ProcessEnd& end);
   bool WorkFileChanged();
 
-  // The work file must read as UTF-8 from end to end before the source
-  // file is touched.
+  // The work file must read as UTF-8 from end to end before a source
+  // file written in place is touched.
   void CheckWorkFile();
   [[noreturn]] void EditorNotStarted(unsigned long error);
   [[noreturn]] void BadText(const ByteString& path, std::size_t line,

@@ -159,6 +159,20 @@ class Platform {
   // False when a code unit has no exact counterpart in the code page
   // (a best-fit or default character would have been used).
   virtual bool Utf16ToAnsi(std::u16string_view text, std::string& out) = 0;
+  // Converts the longest start of `text` that the code page carries
+  // exactly (as Utf16ToAnsi decides) into `out`; returns how many code
+  // units that is (text.size() for all). A system whose converter cannot
+  // tell where it stopped may keep this unit-by-unit search.
+  virtual std::size_t Utf16ToAnsiPrefix(std::u16string_view text, std::string& out) {
+    out.clear();
+    std::string one;
+    std::size_t carried = 0;
+    while (carried < text.size() && Utf16ToAnsi(text.substr(carried, 1), one)) {
+      out += one;
+      ++carried;
+    }
+    return carried;
+  }
 
   // --- the editor process ---
   // Starts the editor. `commandLine` is the full line ("editor "path"");
@@ -188,6 +202,15 @@ class Platform {
   virtual Answer AskToContinue(const std::string& question) = 0;
   // A path as UTF-8, for a message.
   virtual std::string DisplayPath(const ByteString& path) = 0;
+  // The same two for a failure about one thing (a file, the editor
+  // command), `subject` as DisplayPath gives it. A system whose texts are
+  // fixed shows the text alone.
+  virtual void ShowErrorBoxAbout(const std::string& /*subject*/, const std::string& text) {
+    ShowErrorBox(text);
+  }
+  virtual void ShowMessageAbout(const std::string& /*subject*/, const std::string& text) {
+    ShowMessage(text);
+  }
 };
 
 }  // namespace refkanji

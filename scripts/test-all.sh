@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every test: the native build with its unit and end-to-end tests, the
 # same under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
-# targets for a bounded time, and the Windows build under Wine.
-# Set SKIP_WINDOWS=1 or SKIP_FUZZ=1 to leave those parts out.
+# targets for a bounded time, the .deb installed and run, and the
+# Windows build under Wine (with the zip for Windows users).
+# Set SKIP_PACKAGES=1, SKIP_WINDOWS=1 or SKIP_FUZZ=1 to leave those parts out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +23,10 @@ run_suite() {  # name, build dir, extra cmake arguments...
 run_suite "native tests" build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite "sanitizer tests" build-asan -DCMAKE_BUILD_TYPE=Debug -DREFKANJI_SANITIZE=ON
 
+if [ "${SKIP_PACKAGES:-0}" != 1 ] && [ -f .ci/packages.sh ]; then
+  echo "=== the .deb, installed and run ==="
+  bash .ci/packages.sh
+fi
 if [ "${SKIP_FUZZ:-0}" != 1 ] && [ -f .ci/fuzz.sh ]; then
   echo "=== fuzzing ==="
   bash .ci/fuzz.sh

@@ -88,7 +88,8 @@ int CreateMainForm(Platform& platform) {
   } catch (const EEditorNotStarted&) {
     return 1;  // its own message has been shown
   } catch (const Exception& failure) {
-    platform.ShowErrorBox(
+    platform.ShowErrorBoxAbout(
+        failure.Subject(),
         ErrorBoxText(failure.Message(), failure.RecoveryFile(), failure.OriginalCopy()));
   } catch (const std::exception& failure) {
     platform.ShowErrorBox(ErrorBoxText(failure.what(), ""));

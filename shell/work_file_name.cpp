@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "conv/errors.h"
+#include "conv/file_subject.h"
 
 namespace refkanji {
 
@@ -57,7 +58,8 @@ ByteString ReserveWorkFile(Platform& platform) {
   LocalTime time = platform.Now();
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     ByteString name = BuildWorkFileName(directory, separator, FormatStamp(time));
-    if (platform.CreateExclusive(name)) return name;
+    if (NamingFile(platform, name, "", [&] { return platform.CreateExclusive(name); }))
+      return name;
     time = AddMillisecond(time);
   }
   throw EInOutError(kErrorFileExists);

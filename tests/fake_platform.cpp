@@ -36,19 +36,26 @@ class MemoryReader : public FileHandle {
 // Writes in place (the work file, a user's file in `inPlace`), or, for
 // the user's file, into a staging copy that replaces the file only when
 // Close succeeds. `copy` names the kept copy of an in-place file's old
-// content, removed when Close succeeds.
+// content, removed when Close succeeds. A user's file written in place
+// loses its old text only at the first write or at Close, as on the real
+// systems; if it never does, the copy goes with the handle.
 class MemoryWriter : public FileHandle {
  public:
   MemoryWriter(FakePlatform& platform, std::string& target, bool inPlace, ByteString copy = {})
       : platform_(platform), target_(target), inPlace_(inPlace), copy_(std::move(copy)) {}
+  ~MemoryWriter() override {
+    if (!truncated_ && !copy_.empty()) platform_.files.erase(copy_);
+  }
   std::size_t Read(char*, std::size_t) override { throw EInOutError(5); }
   void Write(const char* data, std::size_t size) override {
     platform_.Count(Operation::Write);
+    Truncate();
     (inPlace_ ? target_ : staged_).append(data, size);
   }
   void Close() override {
     if (!inPlace_) platform_.writeBackEvents.push_back("close");
     platform_.Count(Operation::Close);
+    Truncate();
     if (!inPlace_) target_ = staged_;
     if (!copy_.empty()) platform_.files.erase(copy_);
     copy_.clear();
@@ -57,9 +64,15 @@ class MemoryWriter : public FileHandle {
   ByteString OriginalCopy() const override { return copy_; }
 
  private:
+  void Truncate() {
+    if (inPlace_ && !truncated_) target_.clear();
+    truncated_ = true;
+  }
+
   FakePlatform& platform_;
   std::string& target_;
   bool inPlace_;
+  bool truncated_ = false;
   std::string staged_;
   ByteString copy_;
 };
@@ -125,7 +138,6 @@ std::unique_ptr<FileHandle> FakePlatform::Create(const ByteString& path, bool pr
     Count(Operation::Create);
     const ByteString copy = tempDirectory + "/original-of-" + path;
     files[copy] = files[path];
-    files[path].clear();
     ++versions_[path];
     return std::make_unique<MemoryWriter>(*this, files[path], true, copy);
   }

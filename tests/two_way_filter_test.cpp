@@ -101,6 +101,13 @@ TEST_F(CycleTest, AnsiModeReadsAndWritesTheCodePage) {
   EXPECT_EQ(platform.files.at("src.txt"), "a&#x00E9;&#x3042;&#x4E00;\r\n");
 }
 
+TEST_F(CycleTest, AnsiModeWritesTheUncarriedUnitsBetweenRunsItConverts) {
+  platform.arguments = {"src.txt"};
+  platform.files = {{"src.txt", "&#x3042;ab&#x3042;&#x3042;c&#x3042;"}};
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(platform.files.at("src.txt"), "&#x3042;ab&#x3042;&#x3042;c&#x3042;\r\n");
+}
+
 TEST_F(CycleTest, RefusesAWorkFileThatIsNotUtf8AndKeepsIt) {
   platform.files = {{"src.txt", "keep me\r\n"}};
   platform.editor = [this](const ByteString& path) { platform.files[path] = "ok\n\x82\xA0\n"; };
@@ -351,7 +358,9 @@ TEST_F(CycleTest, HoldsTheWriteBackTogetherFromItsCreationToItsClose) {
 
   platform.writeBackEvents.clear();
   platform.counts.clear();
-  platform.failAt[Operation::Close] = 5;  // the source's, the last one
+  // The source's, the last one (the work file is checked while converting,
+  // so it has no close of its own for the check).
+  platform.failAt[Operation::Close] = 4;
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(platform.writeBackEvents, whole);
 

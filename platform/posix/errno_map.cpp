@@ -1,14 +1,19 @@
 #include "platform/posix/errno_map.h"
 
 #include <cerrno>
+#include <cstring>
+
+#include "conv/texts.h"
 
 namespace refkanji::posix {
 
-unsigned long WindowsErrorNumber(int errnum) {
+namespace {
+
+// The numbers that have a Windows counterpart; 0 for the others.
+unsigned long KnownWindowsNumber(int errnum) {
   switch (errnum) {
     case ENOENT: return 2;
-    case ENOTDIR:
-    case ENAMETOOLONG: return 3;
+    case ENOTDIR: return 3;
     case EMFILE:
     case ENFILE: return 4;
     case EACCES:
@@ -16,8 +21,39 @@ unsigned long WindowsErrorNumber(int errnum) {
     case EROFS: return 5;
     case ENOSPC: return 101;
     case EPIPE: return 233;  // no process on the other end of the pipe
-    default: return static_cast<unsigned long>(errnum);
+    default: return 0;
   }
+}
+
+// A text of its own for an error Windows has no number for.
+const char* OwnText(int errnum) {
+  switch (errnum) {
+    case EISDIR: return texts::kIsAFolder;
+    case ENAMETOOLONG: return texts::kNameTooLong;
+    case EBUSY:
+    case ETXTBSY: return texts::kFileBusy;
+    case ELOOP: return texts::kLinkLoop;
+    case EIO: return texts::kInputOutputError;
+    case EDQUOT: return texts::kQuotaExceeded;
+    case EFBIG: return texts::kFileTooLarge;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+unsigned long WindowsErrorNumber(int errnum) {
+  if (errnum == ENAMETOOLONG) return 3;
+  const unsigned long known = KnownWindowsNumber(errnum);
+  return known ? known : static_cast<unsigned long>(errnum);
+}
+
+EInOutError ErrnoError(int errnum) {
+  const unsigned long code = WindowsErrorNumber(errnum);
+  if (KnownWindowsNumber(errnum)) return EInOutError(code);
+  if (const char* text = OwnText(errnum)) return EInOutError(code, text);
+  // Anything rarer: the system's own words rather than a bare number.
+  return EInOutError(code, texts::kIoErrorPrefix + std::string(std::strerror(errnum)) + ")");
 }
 
 }  // namespace refkanji::posix

@@ -28,7 +28,7 @@ constexpr unsigned long kNoStandardOutput = 105;
 // Windows' number for "no process is on the other end of the pipe".
 constexpr unsigned long kPipeNotConnected = 233;
 
-[[noreturn]] void Fail() { throw EInOutError(WindowsErrorNumber(errno)); }
+[[noreturn]] void Fail() { throw ErrnoError(errno); }
 
 // Closes a descriptor on every path out of a scope unless released.
 class ScopedFd {
@@ -207,19 +207,28 @@ class ReplacingFile : public FileHandle {
 };
 
 // Writes the user's file in place, after a complete copy of its old
-// content has been made in the temp folder. The copy goes only once the
-// new content is on disk; after any failure it stays, and OriginalCopy
-// names it.
+// content has been made in the temp folder. The old content is cut only
+// at the first write (or at Close), so that the caller may still refuse
+// its input after creating; if it never is, the copy goes with the
+// handle. Otherwise the copy goes only once the new content is on disk;
+// after any failure it stays, and OriginalCopy names it.
 class InPlaceFile : public FileHandle {
  public:
   InPlaceFile(int fd, std::string copy, mode_t mode)
       : file_(fd, true, true), copy_(std::move(copy)), mode_(mode) {}
+  ~InPlaceFile() override {
+    if (!truncated_ && !copy_.empty()) ::unlink(copy_.c_str());
+  }
 
   std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
-  void Write(const char* data, std::size_t size) override { file_.Write(data, size); }
+  void Write(const char* data, std::size_t size) override {
+    Truncate();
+    file_.Write(data, size);
+  }
   ByteString OriginalCopy() const override { return copy_; }
 
   void Close() override {
+    Truncate();
     // Writing without privilege clears the set-ID bits; the owner may set
     // them again.
     struct stat st;
@@ -231,9 +240,16 @@ class InPlaceFile : public FileHandle {
   }
 
  private:
+  void Truncate() {
+    if (truncated_) return;
+    truncated_ = true;
+    if (::ftruncate(file_.Descriptor(), 0) != 0) Fail();
+  }
+
   FdFile file_;
   std::string copy_;
   mode_t mode_;
+  bool truncated_ = false;
 };
 
 // Copies everything `from` holds into a new private file in `directory`;
@@ -275,10 +291,6 @@ std::unique_ptr<FileHandle> WriteInPlace(ScopedFd& writer, const std::string& ta
       Fail();
     }
     copy = CopyToTempFolder(reader.get(), tempDirectory);
-  }
-  if (::ftruncate(writer.get(), 0) != 0) {
-    if (!copy.empty()) ::unlink(copy.c_str());
-    Fail();
   }
   return std::make_unique<InPlaceFile>(writer.release(), copy, st.st_mode & 07777);
 }
@@ -362,8 +374,11 @@ std::unique_ptr<FileHandle> OpenForReading(const ByteString& path) {
       throw EInOutError(kNoStandardInput);
     // Filtering writes to the standard output: without one, fail now,
     // before the editor starts.
-    if (StandardStreamClosedAtStart(STDOUT_FILENO) || ::fcntl(STDOUT_FILENO, F_GETFD) == -1)
-      throw EInOutError(kNoStandardOutput);
+    if (StandardStreamClosedAtStart(STDOUT_FILENO) || ::fcntl(STDOUT_FILENO, F_GETFD) == -1) {
+      EInOutError failure(kNoStandardOutput);
+      failure.SetSubject(texts::kStandardOutput);
+      throw failure;
+    }
     return std::make_unique<FdFile>(STDIN_FILENO, false, false);
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -372,8 +387,9 @@ std::unique_ptr<FileHandle> OpenForReading(const ByteString& path) {
   struct stat st;
   if (::fstat(fd, &st) != 0) Fail();
   // Only what can be written back as the same file can be edited.
+  if (S_ISDIR(st.st_mode)) throw ErrnoError(EISDIR);
   if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))
-    throw EUnsupportedFile(path + texts::kUnsupportedFileSuffix);
+    throw EUnsupportedFile(texts::kUnsupportedFile);
   return std::make_unique<FdFile>(file.release(), true, false);
 }
 
@@ -381,7 +397,8 @@ std::unique_ptr<FileHandle> OpenOwnFile(const ByteString& path) {
   // Not through a link, and without waiting on a FIFO someone put there.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   const auto foreign = [&] {
-    return EForeignWorkFile(texts::kForeignWorkFilePrefix + path + texts::kForeignWorkFileSuffix);
+    // The message's subject names the file.
+    return EForeignWorkFile(texts::kForeignWorkFile);
   };
   if (fd < 0) {
     if (errno == ELOOP) throw foreign();

@@ -83,6 +83,17 @@ bool IconvCodePage::Carries(char16_t unit) {
   return carry_[unit] == kCarried;
 }
 
+std::size_t IconvCodePage::FromUtf16Prefix(std::u16string_view text, std::string& out) {
+  Open();
+  std::size_t carried = 0;
+  while (carried < text.size() && Carries(text[carried])) ++carried;
+  if (Encode(text.substr(0, carried), out)) return carried;
+  // Units the set carries one by one that it cannot take together (a
+  // stateful set, say): the first unit of the run stands alone.
+  out.clear();
+  return 0;
+}
+
 bool IconvCodePage::FromUtf16(std::u16string_view text, std::string& out) {
   Open();
   for (char16_t unit : text)

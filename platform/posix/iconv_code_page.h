@@ -21,6 +21,9 @@ class IconvCodePage {
   // False when a code unit would not read back as itself: iconv quietly
   // maps some characters to look-alikes (U+00A5 to 5C in CP932, say).
   bool FromUtf16(std::u16string_view text, std::string& out);
+  // The longest start of `text` that FromUtf16 would take, converted in
+  // one call; returns its length in code units.
+  std::size_t FromUtf16Prefix(std::u16string_view text, std::string& out);
 
  private:
   enum Carry : unsigned char { kUnknown, kCarried, kNotCarried };

@@ -1,12 +1,15 @@
 // The program entry on POSIX: no window, so the main form's work runs
 // directly.
 #include "conv/safe_chars.h"
+#include "platform/posix/command_options.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/standard_streams.h"
 #include "platform/posix/signals.h"
 #include "shell/main_form.h"
 
 int main(int argc, char** argv) {
+  if (const auto exitCode = refkanji::posix::HandleCommandLineAdditions(argc, argv))
+    return *exitCode;
   refkanji::posix::SecureStandardStreams();
   refkanji::InitializeConv();
   refkanji::posix::SetUpProgramSignals();

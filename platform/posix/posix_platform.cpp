@@ -9,12 +9,14 @@
 #include <sstream>
 
 #include "conv/texts.h"
+#include "platform/posix/display_text.h"
 #include "platform/posix/editor_process.h"
 #include "platform/posix/fd_file.h"
 #include "platform/posix/profile_file.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/terminal_question.h"
 #include "platform/posix/write_access.h"
+#include "platform/posix/temp_folder.h"
 
 namespace refkanji::posix {
 
@@ -60,7 +62,10 @@ ByteString PosixPlatform::ReadProfileString(const ByteString& fileName,
   if (!file) return fallback;
   std::ostringstream content;
   content << file.rdbuf();
-  return FindProfileValue(content.str(), section, key, maxBytes).value_or(fallback);
+  // An empty value names nothing: the fallback applies, as with git's
+  // core.editor.
+  const auto value = FindProfileValue(content.str(), section, key, maxBytes);
+  return value && !value->empty() ? *value : fallback;
 }
 
 ByteString PosixPlatform::DefaultEditor() {
@@ -72,8 +77,10 @@ ByteString PosixPlatform::DefaultEditor() {
 }
 
 ByteString PosixPlatform::TempDirectory() {
-  const ByteString directory = Variable("TMPDIR");
-  return directory.empty() ? "/tmp" : directory;
+  ByteString directory = Variable("TMPDIR");
+  if (directory.empty()) directory = "/tmp";
+  CheckTempFolder(directory);
+  return directory;
 }
 
 LocalTime PosixPlatform::Now() {
@@ -121,6 +128,10 @@ bool PosixPlatform::Utf16ToAnsi(std::u16string_view text, std::string& out) {
   return codePage_.FromUtf16(text, out);
 }
 
+std::size_t PosixPlatform::Utf16ToAnsiPrefix(std::u16string_view text, std::string& out) {
+  return codePage_.FromUtf16Prefix(text, out);
+}
+
 std::unique_ptr<ProcessHandle> PosixPlatform::StartProcess(const ByteString& /*commandLine*/,
                                                            const ByteString& editor,
                                                            const ByteString& workFile,
@@ -140,5 +151,16 @@ void PosixPlatform::ShowMessage(const std::string& text) { Tell(text); }
 Answer PosixPlatform::AskToContinue(const std::string& question) {
   return AskOnTerminal(question);
 }
+
+// A message about one thing names it first: "title: subject: text".
+void PosixPlatform::ShowErrorBoxAbout(const std::string& subject, const std::string& text) {
+  Tell(subject.empty() ? text : subject + ": " + text);
+}
+
+void PosixPlatform::ShowMessageAbout(const std::string& subject, const std::string& text) {
+  ShowErrorBoxAbout(subject, text);
+}
+
+std::string PosixPlatform::DisplayPath(const ByteString& path) { return EscapeControls(path); }
 
 }  // namespace refkanji::posix

@@ -31,6 +31,7 @@ class PosixPlatform : public Platform {
 
   bool AnsiToUtf16(std::string_view bytes, std::u16string& out) override;
   bool Utf16ToAnsi(std::u16string_view text, std::string& out) override;
+  std::size_t Utf16ToAnsiPrefix(std::u16string_view text, std::string& out) override;
 
   std::unique_ptr<ProcessHandle> StartProcess(const ByteString& commandLine,
                                               const ByteString& editor,
@@ -44,7 +45,9 @@ class PosixPlatform : public Platform {
   void ShowErrorBox(const std::string& text) override;
   void ShowMessage(const std::string& text) override;
   Answer AskToContinue(const std::string& question) override;
-  std::string DisplayPath(const ByteString& path) override { return path; }
+  std::string DisplayPath(const ByteString& path) override;
+  void ShowErrorBoxAbout(const std::string& subject, const std::string& text) override;
+  void ShowMessageAbout(const std::string& subject, const std::string& text) override;
 
  private:
   std::vector<ByteString> arguments_;

@@ -166,26 +166,44 @@ class ReplacingFile : public FileHandle {
 };
 
 // Writes the user's file in place, after a complete copy of its old
-// content has been made in the temp folder. The copy goes only once the
-// new content is on the disk; after any failure it stays, and
-// OriginalCopy names it.
+// content has been made in the temp folder. The old content is cut only
+// at the first write (or at Close), so that the caller may still refuse
+// its input after creating; if it never is, the copy goes with the
+// handle. Otherwise the copy goes only once the new content is on the
+// disk; after any failure it stays, and OriginalCopy names it.
 class InPlaceFile : public FileHandle {
  public:
-  InPlaceFile(HANDLE handle, std::string copy) : file_(handle, true, true), copy_(std::move(copy)) {}
+  InPlaceFile(HANDLE handle, std::string copy)
+      : handle_(handle), file_(handle, true, true), copy_(std::move(copy)) {}
+  ~InPlaceFile() override {
+    if (!truncated_ && !copy_.empty()) DeleteFileA(copy_.c_str());
+  }
 
   std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
-  void Write(const char* data, std::size_t size) override { file_.Write(data, size); }
+  void Write(const char* data, std::size_t size) override {
+    Truncate();
+    file_.Write(data, size);
+  }
   ByteString OriginalCopy() const override { return copy_; }
 
   void Close() override {
+    Truncate();
     file_.Close();
     if (!copy_.empty()) DeleteFileA(copy_.c_str());
     copy_.clear();
   }
 
  private:
+  void Truncate() {
+    if (truncated_) return;
+    truncated_ = true;
+    if (!SetEndOfFile(handle_)) Fail();  // at offset 0: nothing written yet
+  }
+
+  HANDLE handle_;
   HandleFile file_;
   std::string copy_;
+  bool truncated_ = false;
 };
 
 // The temp folder with its separator, as a prefix for a name in it.
@@ -226,7 +244,6 @@ std::unique_ptr<FileHandle> WriteInPlace(HANDLE file, const ByteString& path,
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file, &size)) Fail();
     if (size.QuadPart > 0) copy = CopyToTempFolder(path, tempDirectory);
-    if (!SetEndOfFile(file)) Fail();
   } catch (...) {
     if (!copy.empty()) DeleteFileA(copy.c_str());
     CloseHandle(file);

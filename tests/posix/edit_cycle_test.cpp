@@ -126,13 +126,14 @@ TEST_F(EditCycleTest, NeverHandsPathsToTheShellAsCode) {
 
 TEST_F(EditCycleTest, ReportsAnEditorThatCannotRun) {
   for (const std::string& command :
-       {std::string(""), runner.Path("no-such-editor"), std::string("no-such-editor --wait")}) {
+       {runner.Path("no-such-editor"), std::string("no-such-editor --wait")}) {
     runner.SetEditorCommand(command);
     runner.WriteFile("src.txt", "keep");
     const RunResult result = runner.Run({runner.Path("src.txt")});
     EXPECT_EQ(result.exitCode, 1) << command;
-    // The shell may say why first; the program's own line comes last.
-    const std::string line = Line(texts::kCannotRunPrefix + std::string("2)"));
+    // The shell may say why first; the program's own line, naming the
+    // command, comes last.
+    const std::string line = Line(command + ": " + texts::kCannotRunPrefix + std::string("2)"));
     ASSERT_GE(result.standardError.size(), line.size());
     EXPECT_EQ(result.standardError.substr(result.standardError.size() - line.size()), line)
         << command;
@@ -145,7 +146,8 @@ TEST_F(EditCycleTest, ReportsAMissingSourceAndLeavesNothingBehind) {
   UseRecordingEditor();
   const RunResult result = runner.Run({runner.Path("missing.txt")});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.standardError, Line(texts::kFileNotFound + std::string(".")));
+  EXPECT_EQ(result.standardError,
+            Line(runner.Path("missing.txt") + ": " + texts::kFileNotFound + "."));
   EXPECT_TRUE(runner.TempFiles().empty());
   EXPECT_FALSE(runner.Exists("seen"));
 }
@@ -209,6 +211,13 @@ TEST_F(EditCycleTest, FallsBackToTheEnvironmentsEditor) {
   std::remove(runner.Path("ran").c_str());
   ASSERT_EQ(runner.Run({runner.Path("src.txt")},
                        {{"XDG_CONFIG_HOME", testing::kUnset}, {"VISUAL", "false"}}).exitCode, 0);
+  EXPECT_TRUE(runner.Exists("ran"));
+
+  // An empty Program= names no editor either.
+  runner.WriteFile(".config/refkanji.ini", "[Editor]\nProgram=\n");
+  std::remove(runner.Path("ran").c_str());
+  ASSERT_EQ(runner.Run({runner.Path("src.txt")},
+                       {{"XDG_CONFIG_HOME", testing::kUnset}, {"VISUAL", editor}}).exitCode, 0);
   EXPECT_TRUE(runner.Exists("ran"));
 }
 

@@ -19,6 +19,7 @@
 #include <iostream>
 
 #include "conv/errors.h"
+#include "conv/texts.h"
 #include "tests/posix/program_runner.h"
 
 namespace refkanji::posix {
@@ -355,7 +356,20 @@ TEST(FdFileSpecialTest, ACharacterDeviceStaysOne) {
 
 TEST(FdFileSpecialTest, RefusesToReadWhatCannotBeWrittenBack) {
   testing::ProgramRunner scratch;
-  EXPECT_THROW(OpenForReading(scratch.Dir()), EUnsupportedFile);
+  try {
+    OpenForReading(scratch.Dir());
+    ADD_FAILURE() << "a folder was opened";
+  } catch (const EInOutError& e) {
+    EXPECT_STREQ(e.what(), texts::kIsAFolder);
+  }
+  // A block device cannot be written back as itself either.
+  const std::string device = scratch.Path("block");
+  if (mknod(device.c_str(), S_IFBLK | 0600, makedev(7, 200)) != 0) {
+    std::cout << "skipped the block device: mknod needs root\n";
+    return;
+  }
+  // Refused by the program, or by the kernel where no such device exists.
+  EXPECT_THROW(OpenForReading(device), Exception);
 }
 
 TEST(FdFileNamesTest, NamesUpToTheSystemsLimitsAreReplaced) {
@@ -417,7 +431,7 @@ TEST(FdFileOwnFileTest, ReadsTheWorkFileBackOnlyIfStillOurs) {
       OpenOwnFile(path);
       ADD_FAILURE();
     } catch (const EForeignWorkFile& e) {
-      EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
+      EXPECT_STREQ(e.what(), texts::kForeignWorkFile);
     }
     EXPECT_TRUE(scratch.Exists(path)) << "not ours to delete";
   }

@@ -22,8 +22,9 @@ namespace {
 using testing::ProgramRunner;
 using testing::RunResult;
 
-std::string Line(const std::string& message) {
-  return std::string(texts::kTitle) + ": " + message + "\n";
+// The message line about `subject`, as the program shows it.
+std::string Line(const std::string& subject, const std::string& message) {
+  return std::string(texts::kTitle) + ": " + subject + ": " + message + "\n";
 }
 
 // What follows `prefix` on its line of `text`; empty when it is not there.
@@ -49,17 +50,18 @@ TEST_F(FileKindsTest, FilterModeWithoutAStandardStreamFailsBeforeTheEditor) {
     int closed;
     const char* input;
     unsigned long code;
+    const char* stream;
   } const cases[] = {
-      {1, "text\n", 105},
-      {1, "", 105},  // nothing to write, and still an error
-      {0, "", 104},
+      {1, "text\n", 105, texts::kStandardOutput},
+      {1, "", 105, texts::kStandardOutput},  // nothing to write, and still an error
+      {0, "", 104, texts::kStandardInput},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.closed);
     runner.closedStreams = {c.closed};
     const RunResult result = runner.Run({}, {}, c.input);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.standardError, Line(InOutErrorMessage(c.code)));
+    EXPECT_EQ(result.standardError, Line(c.stream, InOutErrorMessage(c.code)));
     EXPECT_FALSE(runner.Exists("path")) << "the editor must not start";
     EXPECT_TRUE(runner.TempFiles().empty());
   }
@@ -87,7 +89,7 @@ TEST_F(FileKindsTest, AHardLinkedFileOnAFullDiskNamesTheOldContentAndTheEdit) {
 
   const RunResult result = runner.Run({"-u", source});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.standardError.rfind(Line(texts::kDiskFull).substr(0, 30), 0), 0u)
+  EXPECT_EQ(result.standardError.rfind(Line(source, texts::kDiskFull).substr(0, 60), 0), 0u)
       << result.standardError;
   const std::string copy = NamedAfter(result.standardError, texts::kOriginalCopyPrefix);
   const std::string kept = NamedAfter(result.standardError, texts::kRecoveryPrefix);
@@ -127,7 +129,7 @@ TEST_F(FileKindsTest, AFifoWithoutAReaderIsAnErrorNotAWait) {
   const RunResult result = runner.Run({"-u", fifo});
   waitpid(writer, nullptr, 0);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.standardError.rfind(Line(texts::kNoProcessOnPipe).substr(0, 20), 0), 0u)
+  EXPECT_EQ(result.standardError.rfind(Line(fifo, texts::kNoProcessOnPipe).substr(0, 60), 0), 0u)
       << result.standardError;
   EXPECT_EQ(runner.ReadFile(NamedAfter(result.standardError, texts::kRecoveryPrefix)), "edited\n");
   struct stat st;

@@ -25,6 +25,26 @@ TEST(IconvCodePageTest, WritesOnlyWhatReadsBackTheSame) {
     EXPECT_FALSE(cp932.FromUtf16(std::u16string(1, unit), bytes)) << int(unit);
 }
 
+TEST(IconvCodePageTest, ConvertsTheRunThatItCarries) {
+  IconvCodePage cp932("CP932");
+  struct {
+    std::u16string text;
+    std::size_t carried;
+    std::string bytes;
+  } const cases[] = {
+      {u"", 0, ""},
+      {u"a\u3042", 2, "a\x82\xA0"},
+      {u"a\u3042\u00A5b", 2, "a\x82\xA0"},  // stops at the yen sign, a look-alike's victim
+      {u"\u00E9abc", 0, ""},
+      {u"ab\xD83D\xDE00", 2, "ab"},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = "left over";
+    EXPECT_EQ(cp932.FromUtf16Prefix(c.text, bytes), c.carried);
+    EXPECT_EQ(bytes, c.bytes);
+  }
+}
+
 TEST(IconvCodePageTest, AnUnknownCharsetIsAClearError) {
   IconvCodePage unknown("NO-SUCH-CHARSET");
   std::u16string text;

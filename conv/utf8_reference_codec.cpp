@@ -1,0 +1,322 @@
+#include "conv/utf8_reference_codec.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "conv/byte_scan.h"
+#include "conv/reference_codec.h"
+#include "conv/safe_chars.h"
+#include "conv/utf8_check.h"
+
+namespace refkanji {
+
+namespace {
+
+using Byte = unsigned char;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+// The 16-bit path drops one U+FEFF at the start of each line.
+std::string_view WithoutByteOrderMark(std::string_view line) {
+  if (line.substr(0, 3) == kByteOrderMark) line.remove_prefix(3);
+  return line;
+}
+
+// Writes the UTF-8 of one code unit as WriteUtf8 would, which joins a
+// high surrogate half directly followed by a low one into the four-byte
+// form of their character. `lineStart` bounds the look back: the unit
+// written before, if any, is the last sequence in [lineStart, out), and
+// a high half there ends in its three-byte form ED A0..AF xx.
+char* PutUnit(std::uint32_t unit, char* lineStart, char* out) {
+  auto* o = reinterpret_cast<Byte*>(out);
+  if (unit < 0x80) {
+    *o++ = static_cast<Byte>(unit);
+  } else if (unit < 0x800) {
+    *o++ = static_cast<Byte>(0xC0 | (unit >> 6));
+    *o++ = static_cast<Byte>(0x80 | (unit & 0x3F));
+  } else if (IsLowSurrogate(unit) && out - lineStart >= 3 && o[-3] == 0xED &&
+             (o[-2] & 0xF0) == 0xA0) {
+    const std::uint32_t high = 0xD000 | ((o[-2] & 0x3Fu) << 6) | (o[-1] & 0x3Fu);
+    const std::uint32_t c = 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00);
+    o -= 3;
+    *o++ = static_cast<Byte>(0xF0 | (c >> 18));
+    *o++ = static_cast<Byte>(0x80 | ((c >> 12) & 0x3F));
+    *o++ = static_cast<Byte>(0x80 | ((c >> 6) & 0x3F));
+    *o++ = static_cast<Byte>(0x80 | (c & 0x3F));
+  } else {
+    *o++ = static_cast<Byte>(0xE0 | (unit >> 12));
+    *o++ = static_cast<Byte>(0x80 | ((unit >> 6) & 0x3F));
+    *o++ = static_cast<Byte>(0x80 | (unit & 0x3F));
+  }
+  return reinterpret_cast<char*>(o);
+}
+
+static_assert(std::endian::native == std::endian::little, "words are read low byte first");
+
+std::uint32_t Load32(const Byte* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// For the four bytes at p (p[0] in the low byte): the code unit when
+// they start with an accepted three-byte sequence other than a low
+// surrogate half, which is the only three-byte form the byte path must
+// look into; otherwise 0 (no three-byte form gives a unit below 800).
+std::uint32_t PlainThreeByteUnit(std::uint32_t w) {
+  if ((w & 0xC0C0F0u) != 0x8080E0u) return 0;  // E0..EF and two continuations
+  const std::uint32_t top = ((w & 0x0Fu) << 6) | ((w >> 8) & 0x3Fu);  // unit >> 6
+  // Below 20: E0 80..9F (overlong); 370..37F: ED B0..BF (low halves).
+  if (top < 0x20 || top - 0x370 < 0x10) return 0;
+  return (top << 6) | ((w >> 16) & 0x3Fu);
+}
+
+// True when the five three-byte sequences at p are all members.
+bool FiveMembers(const Byte* p) {
+  bool all = true;
+  for (int k = 0; k < 15; k += 3) {
+    const std::uint32_t unit =
+        ((p[k] & 0x0Fu) << 12) | ((p[k + 1] & 0x3Fu) << 6) | (p[k + 2] & 0x3Fu);
+    all &= IsSafeChar(static_cast<char16_t>(unit));
+  }
+  return all;
+}
+
+// The code unit of a one- to three-byte sequence of `length` bytes.
+std::uint32_t UnitOf(const Byte* p, int length) {
+  if (length == 1) return p[0];
+  if (length == 2) return ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+  return ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+}
+
+int HexValue(Byte b) {
+  if (b >= '0' && b <= '9') return b - '0';
+  b |= 0x20;
+  return b >= 'a' && b <= 'f' ? b - 'a' + 10 : -1;
+}
+
+// The value of a number text directly followed by ";", in one reading,
+// for every form whose value has at most six significant hexadecimal or
+// seven decimal digits, so cannot overflow: the same value ParseNumberText
+// gives. `after` is set behind the ";". -1 for any other text (a minus
+// sign, more digits, no ";" right behind the digits), which the general
+// parser then decides.
+std::int64_t QuickNumber(const Byte* p, const Byte* end, const Byte*& after) {
+  while (p != end && *p == ' ') ++p;
+  if (p == end) return -1;
+  bool hex = false;
+  if (*p == 'x' || *p == 'X' || *p == '$') {
+    hex = true;
+    ++p;
+  } else if (*p == '0' && end - p >= 2 && (p[1] == 'x' || p[1] == 'X')) {
+    hex = true;
+    p += 2;
+  } else if (*p == '+') {
+    ++p;
+  }
+  const Byte* const digits = p;
+  while (p != end && *p == '0') ++p;
+  const Byte* const significant = p;
+  std::int64_t value = 0;
+  if (hex) {
+    for (int d; p != end && (d = HexValue(*p)) >= 0; ++p) {
+      if (p - significant == 6) return -1;
+      value = value * 16 + d;
+    }
+  } else {
+    for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+      if (p - significant == 7) return -1;
+      value = value * 10 + (*p - '0');
+    }
+  }
+  if (p == digits || p == end || *p != ';') return -1;
+  after = p + 1;
+  return value;
+}
+
+// Bytes written at a place known to have room, as AppendReference takes them.
+struct ByteSink {
+  using value_type = char;
+  char* at;
+  void append(const char* bytes, std::size_t n) {
+    std::memcpy(at, bytes, n);
+    at += n;
+  }
+};
+
+// Writes "&#xHHHH;" for `unit` at `out` with the codec's own writer.
+char* WriteReference(std::uint32_t unit, char* out) {
+  ByteSink sink{out};
+  AppendReference(static_cast<char16_t>(unit), sink);
+  return sink.at;
+}
+
+// The code units of a four-byte sequence.
+void PairOf(const Byte* p, std::uint32_t& high, std::uint32_t& low) {
+  const std::uint32_t c = ((p[0] & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) |
+                          ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+  high = 0xD800 + ((c - 0x10000) >> 10);
+  low = 0xDC00 + ((c - 0x10000) & 0x3FF);
+}
+
+// What the repertoire allows the encoder to take for granted; anything
+// else (a test's own repertoire) takes the general steps.
+struct Shortcuts {
+  bool printableAscii;    // 20..7E are members, 00..1F and 7F are not
+  bool noSurrogate;       // no surrogate half is a member
+};
+
+Shortcuts ShortcutsOfSafeChars() {
+  Shortcuts s;
+  s.printableAscii = SafeChars[0] == 0 && SafeChars[1] == 0xFFFFFFFFu &&
+                     SafeChars[2] == 0xFFFFFFFFu && SafeChars[3] == 0x7FFFFFFFu;
+  std::uint32_t surrogates = 0;
+  for (std::size_t w = 0xD800 >> 5; w <= (0xDFFF >> 5); ++w) surrogates |= SafeChars[w];
+  s.noSurrogate = surrogates == 0;
+  return s;
+}
+
+}  // namespace
+
+char* DecodeReferencesUtf8(std::string_view line, char* out) {
+  line = WithoutByteOrderMark(line);
+  const auto* p = reinterpret_cast<const Byte*>(line.data());
+  const Byte* const end = p + line.size();
+  char* const lineStart = out;
+  const Byte* text = p;  // start of the bytes not yet written
+  auto flush = [&](const Byte* to) {
+    std::memcpy(out, text, static_cast<std::size_t>(to - text));
+    out += to - text;
+  };
+  // Behind an invalid reference's "&#" up to its ";" (or, with no ";" left
+  // in the line, to the end) no reference starts: the bytes there are text.
+  const Byte* plainUntil = p;
+  while (p != end) {
+    p += AsciiPrefix(p, static_cast<std::size_t>(end - p), '&');
+    if (p == end) break;
+    if (*p == '&') {
+      if (p < plainUntil || end - p < 2 || p[1] != '#') {
+        ++p;
+        continue;
+      }
+      const Byte* after = nullptr;
+      std::int64_t value = QuickNumber(p + 2, end, after);
+      if (value < 0) {
+        const auto* semicolon = static_cast<const Byte*>(
+            std::memchr(p + 2, ';', static_cast<std::size_t>(end - p - 2)));
+        if (!semicolon) {
+          plainUntil = end;
+          p += 2;
+          continue;
+        }
+        const auto parsed = ParseNumberText(std::string_view(
+            reinterpret_cast<const char*>(p + 2), static_cast<std::size_t>(semicolon - p - 2)));
+        value = parsed && *parsed >= 0 ? *parsed : -1;
+        after = semicolon + 1;
+      }
+      if (value < 0 || value > 0x10FFFF) {
+        plainUntil = after;
+        p += 2;
+        continue;
+      }
+      flush(p);
+      const auto c = static_cast<std::uint32_t>(value);
+      if (c <= 0xFFFF) {
+        out = PutUnit(c, lineStart, out);
+      } else {
+        auto* o = reinterpret_cast<Byte*>(out);
+        o[0] = static_cast<Byte>(0xF0 | (c >> 18));
+        o[1] = static_cast<Byte>(0x80 | ((c >> 12) & 0x3F));
+        o[2] = static_cast<Byte>(0x80 | ((c >> 6) & 0x3F));
+        o[3] = static_cast<Byte>(0x80 | (c & 0x3F));
+        out += 4;
+      }
+      text = p = after;
+      continue;
+    }
+    // Characters beyond ASCII up to the next ASCII byte: checked, and
+    // copied as they stand but for a low surrogate half, which may join
+    // a high half written just before it.
+    do {
+      if (end - p >= 16 && FiveThreeByteForms(p)) {
+        p += 15;
+        continue;
+      }
+      if (end - p >= 4 && PlainThreeByteUnit(Load32(p)) != 0) {
+        p += 3;
+        continue;
+      }
+      const int length = Utf8SequenceLength(p, end - p);
+      if (length == 0) return nullptr;
+      if (length == 3 && IsLowSurrogateForm(p)) {
+        flush(p);
+        out = PutUnit(UnitOf(p, 3), lineStart, out);
+        text = p + 3;
+      }
+      p += length;
+    } while (p != end && *p >= 0x80);
+  }
+  flush(end);
+  return out;
+}
+
+char* EncodeReferencesUtf8(std::string_view line, char* out) {
+  const Shortcuts shortcuts = ShortcutsOfSafeChars();
+  line = WithoutByteOrderMark(line);
+  const auto* p = reinterpret_cast<const Byte*>(line.data());
+  const Byte* const end = p + line.size();
+  char* const lineStart = out;
+  const Byte* run = p;  // members not yet copied start here
+  auto flush = [&]() {
+    std::memcpy(out, run, static_cast<std::size_t>(p - run));
+    out += p - run;
+  };
+  while (p != end) {
+    if (shortcuts.printableAscii) {
+      p += PrintablePrefix(p, static_cast<std::size_t>(end - p));
+      if (p == end) break;
+    }
+    // Runs of member characters in three bytes, as most Japanese text is.
+    // (A member surrogate half takes the general steps below.)
+    if (shortcuts.noSurrogate) {
+      while (end - p >= 16 && FiveThreeByteForms(p) && FiveMembers(p)) p += 15;
+      for (std::uint32_t unit; end - p >= 4 && (unit = PlainThreeByteUnit(Load32(p))) != 0 &&
+                               IsSafeChar(static_cast<char16_t>(unit));)
+        p += 3;
+    }
+    if (p == end) break;
+    const int length = Utf8SequenceLength(p, end - p);
+    if (length == 0) return nullptr;
+    if (length < 4) {
+      const std::uint32_t unit = UnitOf(p, length);
+      const bool member = IsSafeChar(static_cast<char16_t>(unit));
+      if (member && (shortcuts.noSurrogate || !IsSurrogate(unit))) {
+        p += length;
+        continue;
+      }
+      flush();
+      out = member ? PutUnit(unit, lineStart, out) : WriteReference(unit, out);
+    } else {
+      std::uint32_t high, low;
+      PairOf(p, high, low);
+      flush();
+      if (shortcuts.noSurrogate) {
+        out = WriteReference(low, WriteReference(high, out));
+      } else {
+        for (const std::uint32_t unit : {high, low})
+          out = IsSafeChar(static_cast<char16_t>(unit)) ? PutUnit(unit, lineStart, out)
+                                                       : WriteReference(unit, out);
+      }
+    }
+    p += length;
+    run = p;
+  }
+  flush();
+  return out;
+}
+
+}  // namespace refkanji

@@ -1,0 +1,154 @@
+// The UTF-8 byte path against the 16-bit reference path: for every line,
+// the same bytes out of step 1 (source -> work file) and step 3 (work
+// file -> source), and the same lines refused. Also its kernels against
+// their plain loops, and the byte check against the UTF-8 reader.
+//
+// Input: one mode byte, then the line.
+//   bit 0: the line is taken as 16-bit text (see UnitsFromBytes) and
+//          written as UTF-8 first, so that well-formed lines with
+//          surrogate halves, U+FEFF and references are common
+//   bit 1: surrogate halves found in the line become members
+//   bit 2: units at odd positions become members
+//   bit 3: TAB becomes a member and 'q' does not (no printable-ASCII
+//          shortcut for the encoder)
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "conv/byte_scan.h"
+#include "conv/reference_codec.h"
+#include "conv/safe_chars.h"
+#include "conv/utf8_check.h"
+#include "conv/utf8_form.h"
+#include "conv/utf8_reference_codec.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+std::uint32_t gRealSafeChars[refkanji::kSafeCharWords];
+
+void RemoveSafeChar(char16_t code) {
+  refkanji::SafeChars[code >> 5] &= ~(std::uint32_t{1} << (code & 31));
+}
+
+// The 16-bit path of one line: DecodeUtf8, one leading U+FEFF dropped,
+// the codec, WriteUtf8. Empty when the line is not UTF-8.
+std::optional<std::string> SixteenBitPath(std::string_view line, bool decode) {
+  std::u16string units;
+  if (!refkanji::DecodeUtf8(line, units)) return std::nullopt;
+  if (!units.empty() && units.front() == u'\uFEFF') units.erase(0, 1);
+  units = decode ? refkanji::DecodeReferences(std::move(units))
+                 : refkanji::EncodeReferences(std::move(units));
+  std::string out;
+  refkanji::AppendUtf8(units, out);
+  return out;
+}
+
+// The byte path into a buffer of exactly the promised room, so that the
+// address sanitizer sees any byte written past it.
+std::optional<std::string> BytePath(std::string_view line, bool decode) {
+  const std::size_t room = decode ? line.size() : refkanji::kMaxEncodedBytesPerByte * line.size();
+  const auto buffer = std::make_unique<char[]>(std::max<std::size_t>(room, 1));
+  char* const end = decode ? refkanji::DecodeReferencesUtf8(line, buffer.get())
+                           : refkanji::EncodeReferencesUtf8(line, buffer.get());
+  if (!end) return std::nullopt;
+  FUZZ_CHECK(end >= buffer.get() && static_cast<std::size_t>(end - buffer.get()) <= room);
+  return std::string(buffer.get(), end);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  refkanji::InitializeConv();
+  std::memcpy(gRealSafeChars, refkanji::SafeChars, sizeof gRealSafeChars);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const unsigned mode = data[0];
+  const std::string_view raw(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string line(raw);
+  const std::u16string units = refkanji::fuzz::UnitsFromBytes(raw);
+  if (mode & 1) {
+    line.clear();
+    refkanji::AppendUtf8(units, line);
+  }
+
+  std::memcpy(refkanji::SafeChars, gRealSafeChars, sizeof gRealSafeChars);
+  if (mode & 2)
+    for (char16_t c : units)
+      if (c >= 0xD800 && c <= 0xDFFF) refkanji::AddSafeChar(c);
+  if (mode & 4)
+    for (std::size_t i = 1; i < units.size(); i += 2) refkanji::AddSafeChar(units[i]);
+  if (mode & 8) {
+    refkanji::AddSafeChar(u'\t');
+    RemoveSafeChar(u'q');
+  }
+
+  // The kernels equal their plain loops.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+  for (std::size_t from : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+    if (from > line.size()) break;
+    const std::size_t n = line.size() - from;
+    FUZZ_CHECK(refkanji::AsciiPrefix(bytes + from, n) ==
+               refkanji::AsciiPrefixPlain(bytes + from, n));
+    FUZZ_CHECK(refkanji::AsciiPrefix(bytes + from, n, '&') ==
+               refkanji::AsciiPrefixPlain(bytes + from, n, '&'));
+    FUZZ_CHECK(refkanji::AsciiPrefixWords(bytes + from, n) ==
+               refkanji::AsciiPrefixPlain(bytes + from, n));
+    FUZZ_CHECK(refkanji::AsciiPrefixWords(bytes + from, n, '&') ==
+               refkanji::AsciiPrefixPlain(bytes + from, n, '&'));
+    FUZZ_CHECK(refkanji::PrintablePrefixWords(bytes + from, n) ==
+               refkanji::PrintablePrefixPlain(bytes + from, n));
+    FUZZ_CHECK(refkanji::PrintablePrefix(bytes + from, n) ==
+               refkanji::PrintablePrefixPlain(bytes + from, n));
+    if (n >= 16)
+      FUZZ_CHECK(refkanji::FiveThreeByteForms(bytes + from) ==
+                 refkanji::FiveThreeByteFormsPlain(bytes + from));
+  }
+
+  // The byte check accepts what the UTF-8 reader accepts, and tells of a
+  // low surrogate half exactly when the reader finds one in three bytes.
+  bool lowSurrogate = true;
+  const bool accepted = refkanji::CheckUtf8(line, lowSurrogate);
+  FUZZ_CHECK(accepted == refkanji::IsUtf8Form(line));
+  if (accepted) {
+    bool model = false;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i)
+      model = model || (bytes[i] == 0xED && bytes[i + 1] >= 0xB0);
+    FUZZ_CHECK(lowSurrogate == model);
+  }
+
+  // Both steps: the same bytes, the same refusals.
+  for (const bool decode : {true, false}) {
+    const auto expected = SixteenBitPath(line, decode);
+    const auto got = BytePath(line, decode);
+    FUZZ_CHECK(expected.has_value() == accepted);
+    FUZZ_CHECK(got == expected);
+  }
+
+  // Properties of the byte path by itself: step 1 never grows a line;
+  // a line without "&#" passes step 1 unchanged but for a leading BOM and
+  // joined surrogate halves; with the real repertoire, step 3's output is
+  // all members, so step 3 leaves it as it is.
+  if (accepted) {
+    const auto decoded = BytePath(line, true);
+    FUZZ_CHECK(decoded->size() <= line.size());
+    const bool plain = line.find("&#") == std::string::npos &&
+                       line.find('\xED') == std::string::npos;
+    if (plain) {
+      const std::string_view rest =
+          std::string_view(line).substr(line.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0);
+      FUZZ_CHECK(*decoded == rest);
+    }
+    if ((mode & 14) == 0) {
+      const auto encoded = BytePath(line, false);
+      FUZZ_CHECK(BytePath(*encoded, false) == encoded);
+    }
+  }
+  return 0;
+}

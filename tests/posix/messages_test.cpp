@@ -1,0 +1,170 @@
+// What the Linux program says when something fails: every message names
+// what it is about (`title: subject: text`), in words a user can act on.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "conv/texts.h"
+#include "tests/posix/program_runner.h"
+
+namespace refkanji {
+namespace {
+
+using testing::ProgramRunner;
+using testing::RunResult;
+
+struct Invocation {
+  std::vector<std::string> arguments;
+  std::map<std::string, std::string> environment = {};
+  bool asOrdinaryUser = false;
+  std::string skipped = "";  // why the case cannot be set up here
+};
+
+struct MessageCase {
+  const char* name;
+  // Sets the scratch directory up; returns how to run the program.
+  std::function<Invocation(ProgramRunner&)> prepare;
+  std::function<std::string(ProgramRunner&)> subject;
+  std::string text;  // the first line ends in it (plus the full stop)
+};
+
+// src.txt replaced by a bind mount in a mount namespace of this test
+// process's own: renaming onto it fails with EBUSY.
+std::string BindMountOverSource(ProgramRunner& r) {
+  if (geteuid() != 0) return "needs root for a bind mount";
+  if (unshare(CLONE_NEWNS) != 0) return "no mount namespace here";
+  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return "cannot make the mounts private";
+  r.WriteFile("other.txt", "other\r\n");
+  if (mount(r.Path("other.txt").c_str(), r.Path("src.txt").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    return "bind mount refused";
+  return "";
+}
+
+TEST(MessagesTest, NameTheirSubjectInWordsOfTheirOwn) {
+  const auto source = [](ProgramRunner& r) { return r.Path("src.txt"); };
+  const auto tmp = [](ProgramRunner& r) { return r.Path("no-tmp"); };
+  const MessageCase cases[] = {
+      {"a missing file", [](ProgramRunner& r) { return Invocation{{r.Path("missing.txt")}}; },
+       [](ProgramRunner& r) { return r.Path("missing.txt"); }, texts::kFileNotFound},
+      {"a folder given as the file",
+       [](ProgramRunner& r) {
+         mkdir(r.Path("folder").c_str(), 0700);
+         return Invocation{{r.Path("folder")}};
+       },
+       [](ProgramRunner& r) { return r.Path("folder"); }, texts::kIsAFolder},
+      {"a name too long", [](ProgramRunner& r) { return Invocation{{r.Path(std::string(300, 'n'))}}; },
+       [](ProgramRunner& r) { return r.Path(std::string(300, 'n')); }, texts::kNameTooLong},
+      {"a loop of links",
+       [](ProgramRunner& r) {
+         symlink("loop", r.Path("loop").c_str());
+         return Invocation{{r.Path("loop")}};
+       },
+       [](ProgramRunner& r) { return r.Path("loop"); }, texts::kLinkLoop},
+      {"control characters in the name",
+       [](ProgramRunner& r) { return Invocation{{r.Path("a\x1B[31mb\tc")}}; },
+       [](ProgramRunner& r) { return r.Path("a\\x1B[31mb\\tc"); }, texts::kFileNotFound},
+      {"a read-only file",
+       [](ProgramRunner& r) {
+         chmod(r.Dir().c_str(), 0777);
+         chmod(r.TempDir().c_str(), 0777);
+         chmod(r.Path("config").c_str(), 0755);
+         chmod(r.Path("config/refkanji.ini").c_str(), 0644);
+         chmod(r.Path("src.txt").c_str(), 0444);
+         return Invocation{{r.Path("src.txt")}, {}, true};
+       },
+       source, texts::kAccessDenied},
+      {"a busy file (a bind mount)",
+       [](ProgramRunner& r) {
+         Invocation run{{r.Path("src.txt")}};
+         run.skipped = BindMountOverSource(r);
+         return run;
+       },
+       source, texts::kFileBusy},
+      {"a missing editor",
+       [](ProgramRunner& r) {
+         r.SetEditorCommand("/no/such/editor");
+         return Invocation{{r.Path("src.txt")}};
+       },
+       [](ProgramRunner&) { return std::string("/no/such/editor"); },
+       texts::kCannotRunPrefix + std::string("2)")},
+      {"a missing editor with arguments",
+       [](ProgramRunner& r) {
+         r.SetEditorCommand("no-such-editor --wait");
+         return Invocation{{r.Path("src.txt")}};
+       },
+       [](ProgramRunner&) { return std::string("no-such-editor --wait"); },
+       texts::kCannotRunPrefix + std::string("2)")},
+      {"a missing TMPDIR",
+       [](ProgramRunner& r) { return Invocation{{r.Path("src.txt")}, {{"TMPDIR", r.Path("no-tmp")}}}; },
+       tmp, texts::kTempFolderMissing},
+      {"a TMPDIR that is a file",
+       [](ProgramRunner& r) {
+         r.WriteFile("no-tmp", "");
+         return Invocation{{r.Path("src.txt")}, {{"TMPDIR", r.Path("no-tmp")}}};
+       },
+       tmp, texts::kTempFolderNotAFolder},
+      {"a TMPDIR that cannot be written",
+       [](ProgramRunner& r) {
+         chmod(r.Dir().c_str(), 0755);
+         chmod(r.TempDir().c_str(), 0555);
+         chmod(r.Path("config").c_str(), 0755);
+         chmod(r.Path("config/refkanji.ini").c_str(), 0644);
+         return Invocation{{r.Path("src.txt")}, {}, true};
+       },
+       [](ProgramRunner& r) { return r.TempDir(); }, texts::kTempFolderNotWritable},
+      {"a TMPDIR too long for the editor's command line",
+       [](ProgramRunner& r) {
+         return Invocation{{r.Path("src.txt")}, {{"TMPDIR", r.Path(std::string(480, 't'))}}};
+       },
+       [](ProgramRunner& r) { return r.Path(std::string(480, 't')); },
+       texts::kTempFolderTooLong},
+  };
+
+  std::ostringstream table;
+  for (const MessageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRunner runner;
+    runner.WriteFile("src.txt", "x\r\n");
+    runner.SetEditorCommand(runner.MakeEditor("printf 'edit\\n' > \"$1\""));
+    chmod(runner.Path("editor.sh").c_str(), 0755);
+    const Invocation run = c.prepare(runner);
+    if (!run.skipped.empty()) {
+      table << "  " << c.name << ": skipped, " << run.skipped << "\n";
+      continue;
+    }
+    if (run.asOrdinaryUser && geteuid() != 0 && access(runner.Path("src.txt").c_str(), W_OK) == 0) {
+      table << "  " << c.name << ": skipped, permissions do not bind this user\n";
+      continue;
+    }
+    const RunResult result = run.asOrdinaryUser ? runner.RunAsOrdinaryUser(run.arguments)
+                                                : runner.Run(run.arguments, run.environment);
+    if (std::string(c.name).find("bind mount") != std::string::npos)
+      umount(runner.Path("src.txt").c_str());
+    // The shell's own complaint about a missing program may come first.
+    const std::string& err = result.standardError;
+    const std::size_t start = err.find(texts::kTitle);
+    const std::string message = err.substr(start == std::string::npos ? 0 : start);
+    const std::string line = message.substr(0, message.find('\n'));
+    const bool fullStop = c.text.back() != ')';
+    const std::string expected = std::string(texts::kTitle) + ": " + c.subject(runner) + ": " +
+                                 c.text + (fullStop ? "." : "");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(line, expected);
+    table << "  " << c.name << ": " << line << "\n";
+  }
+  std::cout << "Messages:\n" << table.str();
+}
+
+}  // namespace
+}  // namespace refkanji

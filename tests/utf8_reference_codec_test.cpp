@@ -1,0 +1,236 @@
+// The UTF-8 byte path held equal to the 16-bit reference path, line by
+// line and file by file, on the cases that are easy to get wrong.
+#include "conv/utf8_reference_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "conv/byte_scan.h"
+#include "conv/errors.h"
+#include "conv/kanji_filter.h"
+#include "conv/reference_codec.h"
+#include "conv/repertoire_fill.h"
+#include "conv/safe_chars.h"
+#include "conv/utf8_form.h"
+#include "tests/fake_platform.h"
+#include "tests/scoped_safe_chars.h"
+
+namespace refkanji {
+namespace {
+
+// The 16-bit path of one line; empty when the line is refused.
+std::optional<std::string> SixteenBitPath(std::string_view line, bool decode) {
+  std::u16string units;
+  if (!DecodeUtf8(line, units)) return std::nullopt;
+  if (!units.empty() && units.front() == u'\uFEFF') units.erase(0, 1);
+  units = decode ? DecodeReferences(std::move(units)) : EncodeReferences(std::move(units));
+  std::string out;
+  AppendUtf8(units, out);
+  return out;
+}
+
+std::optional<std::string> BytePath(std::string_view line, bool decode) {
+  const std::size_t room = decode ? line.size() : kMaxEncodedBytesPerByte * line.size();
+  const auto buffer = std::make_unique<char[]>(room + 1);
+  char* const end = decode ? DecodeReferencesUtf8(line, buffer.get())
+                           : EncodeReferencesUtf8(line, buffer.get());
+  if (!end) return std::nullopt;
+  return std::string(buffer.get(), end);
+}
+
+class RealRepertoire : public ::testing::Test {
+ protected:
+  RealRepertoire() {
+    for (char16_t c : RepertoireFill()) AddSafeChar(c);
+  }
+  testing::ScopedSafeChars scope_;
+};
+
+struct LineCase {
+  const char* name;
+  std::string line;
+  std::optional<std::string> work;  // step 1's bytes; empty: refused
+  std::optional<std::string> back;  // step 3's bytes on the same line
+};
+
+const std::string kSmile = "\xF0\x9F\x98\x80";         // U+1F600
+const std::string kHigh = "\xED\xA0\xBD";              // D83D in three bytes
+const std::string kLow = "\xED\xB8\x80";               // DE00 in three bytes
+const std::string kBom = "\xEF\xBB\xBF";
+const std::string kRefsOfSmile = "&#xD83D;&#xDE00;";
+
+const LineCase kLines[] = {
+    {"lone_high_half", "a" + kHigh + "b", "a" + kHigh + "b", "a&#xD83D;b"},
+    {"lone_low_half", kLow, kLow, "&#xDE00;"},
+    {"pair_in_four_bytes", kSmile, kSmile, kRefsOfSmile},
+    {"pair_in_two_halves", kHigh + kLow, kSmile, kRefsOfSmile},
+    {"halves_the_wrong_way_round", kLow + kHigh, kLow + kHigh, "&#xDE00;&#xD83D;"},
+    {"high_half_twice_then_low", kHigh + kHigh + kLow, kHigh + kSmile,
+     "&#xD83D;" + kRefsOfSmile},
+    {"pair_then_low_half", kSmile + kLow, kSmile + kLow, kRefsOfSmile + "&#xDE00;"},
+    {"references_to_both_halves", kRefsOfSmile, kSmile, kRefsOfSmile},
+    {"decimal_references_to_both_halves", "&#55357;&#56832;", kSmile, "&#55357;&#56832;"},
+    {"reference_to_high_then_low_half", "&#xD83D;" + kLow, kSmile, "&#xD83D;&#xDE00;"},
+    {"high_half_then_reference_to_low", kHigh + "&#xDE00;", kSmile, "&#xD83D;&#xDE00;"},
+    {"reference_to_lone_high_half", "&#xD800;x", "\xED\xA0\x80x", "&#xD800;x"},
+    {"reference_to_10000", "&#x10000;", "\xF0\x90\x80\x80", "&#x10000;"},
+    {"reference_to_10FFFF", "&#1114111;", "\xF4\x8F\xBF\xBF", "&#1114111;"},
+    {"reference_beyond_10FFFF", "&#x110000;", "&#x110000;", "&#x110000;"},
+    {"reference_to_pair_after_high_half", kHigh + "&#x1F600;", kHigh + kSmile, "&#xD83D;&#x1F600;"},
+    {"leading_byte_order_mark", kBom + "a", "a", "a"},
+    {"two_leading_marks", kBom + kBom + "a", kBom + "a", "&#xFEFF;a"},
+    {"mark_inside_the_line", "a" + kBom, "a" + kBom, "a&#xFEFF;"},
+    {"reference_to_a_leading_mark", "&#xFEFF;a", kBom + "a", "&#xFEFF;a"},
+    {"mark_alone", kBom, "", ""},
+    {"tab_and_nul", std::string("\t\0", 2), std::string("\t\0", 2), "&#x0009;&#x0000;"},
+    {"reference_to_line_feed", "a&#10;b&#13;", "a\nb\r", "a&#10;b&#13;"},
+    {"japanese_and_outsiders", "\xE3\x81\x82\xC3\xA9\xEF\xBD\xB1",
+     "\xE3\x81\x82\xC3\xA9\xEF\xBD\xB1", "\xE3\x81\x82&#x00E9;&#xFF71;"},
+    {"long_ascii_with_a_control", "0123456789abcdefghij\x7Fxyz0123456789abcdef",
+     "0123456789abcdefghij\x7Fxyz0123456789abcdef",
+     "0123456789abcdefghij&#x007F;xyz0123456789abcdef"},
+    {"invalid_references_stay", "&#;&#x4G;&amp;&#65 ;&#", "&#;&#x4G;&amp;&#65 ;&#",
+     "&#;&#x4G;&amp;&#65 ;&#"},
+    {"overlong_two_bytes", "\xC0\x80", std::nullopt, std::nullopt},
+    {"overlong_three_bytes", "\xE0\x80\x80", std::nullopt, std::nullopt},
+    {"overlong_four_bytes", "\xF0\x80\x80\x80", std::nullopt, std::nullopt},
+    {"beyond_10FFFF_in_bytes", "\xF4\x90\x80\x80", std::nullopt, std::nullopt},
+    {"byte_F5", "a\xF5", std::nullopt, std::nullopt},
+    {"stray_continuation", "&#65;\x80", std::nullopt, std::nullopt},
+    {"cut_off_sequence", "\xE3\x81", std::nullopt, std::nullopt},
+    {"cut_off_half", kHigh.substr(0, 2), std::nullopt, std::nullopt},
+    {"invalid_after_long_ascii", std::string(40, 'a') + "\xFF", std::nullopt, std::nullopt},
+};
+
+class LineTest : public RealRepertoire, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(LineTest, BothPathsGiveTheSameBytes) {
+  const LineCase& c = GetParam();
+  EXPECT_EQ(SixteenBitPath(c.line, true), c.work);
+  EXPECT_EQ(BytePath(c.line, true), c.work);
+  EXPECT_EQ(SixteenBitPath(c.line, false), c.back);
+  EXPECT_EQ(BytePath(c.line, false), c.back);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LineTest, ::testing::ValuesIn(kLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A repertoire that holds surrogate halves: the encoder must join a
+// member high half and a member low half into one four-byte sequence, as
+// WriteUtf8 does, and leave nothing to its printable-ASCII shortcut.
+TEST(Utf8BytePathTest, MemberSurrogatesAndAnOddRepertoire) {
+  testing::ScopedSafeChars scope;
+  testing::AddAsciiAndHiraganaA();
+  AddSafeChar(0xD83D);
+  AddSafeChar(0xDE00);
+  AddSafeChar(u'\t');
+  const std::string lines[] = {kHigh + kLow, kSmile, kHigh + "x" + kLow, "\t" + kSmile + "\x01",
+                               "\xF0\x9F\x98\x81" /* D83D DE01 */, kLow + kHigh};
+  for (const std::string& line : lines) {
+    EXPECT_EQ(BytePath(line, false), SixteenBitPath(line, false)) << line;
+    EXPECT_EQ(BytePath(line, true), SixteenBitPath(line, true)) << line;
+  }
+  EXPECT_EQ(BytePath(kHigh + kLow, false), kSmile);
+  EXPECT_EQ(BytePath("\xF0\x9F\x98\x81", false), kHigh + "&#xDE01;");
+}
+
+// The scans, vector and word-wise, against their plain loops, at every
+// start in lines long enough for several blocks.
+TEST(ByteScanTest, ScansEqualTheirPlainLoops) {
+  const std::string lines[] = {
+      std::string(40, 'a') + "&" + std::string(20, 'b') + "\x7F" + "c",
+      "0123456789abcdef\t0123456789abcdef\xE3\x81\x82\xE3\x81\x82\xE3\x81\x82\xE3\x81\x82"
+      "\xE3\x81\x82\xE3\x81\x82x",
+      "\xE4\xB8\x80\xE4\xB8\x80\xE0\xA0\x80\xE4\xB8\x80\xED\x9F\xBF\xE4\xB8\x80\xE4\xB8\x80",
+      std::string(33, ' ') + std::string(1, '\0') + "~~~~~~~~~~~~~~~~~~~~",
+  };
+  for (const std::string& line : lines) {
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    for (std::size_t from = 0; from < line.size(); ++from) {
+      const std::size_t n = line.size() - from;
+      EXPECT_EQ(AsciiPrefix(p + from, n), AsciiPrefixPlain(p + from, n));
+      EXPECT_EQ(AsciiPrefixWords(p + from, n), AsciiPrefixPlain(p + from, n));
+      EXPECT_EQ(AsciiPrefix(p + from, n, '&'), AsciiPrefixPlain(p + from, n, '&'));
+      EXPECT_EQ(AsciiPrefixWords(p + from, n, '&'), AsciiPrefixPlain(p + from, n, '&'));
+      EXPECT_EQ(PrintablePrefix(p + from, n), PrintablePrefixPlain(p + from, n));
+      EXPECT_EQ(PrintablePrefixWords(p + from, n), PrintablePrefixPlain(p + from, n));
+      if (n >= 16) {
+        EXPECT_EQ(FiveThreeByteForms(p + from), FiveThreeByteFormsPlain(p + from));
+      }
+    }
+  }
+}
+
+// The same filter with the byte path turned off: the reference.
+class SixteenBitFilter : public TKanjiFilter {
+ public:
+  using TKanjiFilter::TKanjiFilter;
+  bool HasUtf8BytePath() const override { return false; }
+};
+
+struct FileRun {
+  std::string work;    // as the editor saw it
+  std::string source;  // afterwards
+  std::string error;   // the failure's message, if any
+  std::size_t files = 0;  // left behind in all, the source included
+};
+
+template <class Filter>
+FileRun RunFile(const std::string& source, const std::string& edited, bool inPlace) {
+  testing::FakePlatform platform;
+  platform.files = {{"src", source}};
+  if (inPlace) platform.inPlace = {"src"};
+  FileRun run;
+  platform.editor = [&](const ByteString& path) {
+    run.work = platform.files[path];
+    if (!edited.empty()) platform.files[path] = edited;
+  };
+  Filter filter(platform, "editor", "src", "work", /*ansi=*/false);
+  try {
+    filter.Execute();
+  } catch (const Exception& e) {
+    run.error = e.Message();
+  }
+  run.source = platform.files["src"];
+  run.files = platform.files.size();
+  return run;
+}
+
+TEST_F(RealRepertoire, WholeFilesComeOutTheSameAndAreRefusedAtTheSameLine) {
+  struct {
+    const char* what;
+    std::string source;
+    std::string edited;  // empty: the editor saves nothing
+  } const cases[] = {
+      {"breaks", "a\rb\nc\r\nd\n\r\ne", ""},
+      {"marks_and_halves", kBom + "&#xFEFF;x\r\n" + kBom + kHigh + "\r\n" + kLow + "&#xD83D;\r", ""},
+      {"pair_split_by_a_break", kHigh + "\n" + kLow, ""},
+      {"bad_source_line_3", "ok\r\n&#x3042;\r\n\xC3\r\nnever", ""},
+      {"bad_work_line_2", "x", "ok\r\n\xE0\x80\x80\r\n"},
+      {"bad_work_last_line", "x", "a\nb\n" + kHigh.substr(0, 2)},
+      {"edited_halves", "x", kHigh + "\r\n" + kLow + kHigh + "\n" + kHigh + kLow},
+  };
+  for (const auto& c : cases) {
+    for (const bool inPlace : {false, true}) {
+      const FileRun reference = RunFile<SixteenBitFilter>(c.source, c.edited, inPlace);
+      const FileRun bytes = RunFile<TKanjiFilter>(c.source, c.edited, inPlace);
+      EXPECT_EQ(bytes.work, reference.work) << c.what;
+      EXPECT_EQ(bytes.source, reference.source) << c.what;
+      EXPECT_EQ(bytes.error, reference.error) << c.what;
+      EXPECT_EQ(bytes.files, reference.files) << c.what;
+    }
+  }
+  // The refusals name the line, and leave the source as it was, with no
+  // copy of its old content left behind (source and work file remain).
+  for (const bool inPlace : {false, true}) {
+    const FileRun bad = RunFile<TKanjiFilter>("x", "ok\r\n\xE0\x80\x80\r\n", inPlace);
+    EXPECT_NE(bad.error.find("2"), std::string::npos) << bad.error;
+    EXPECT_EQ(bad.source, "x");
+    EXPECT_EQ(bad.files, 2u);
+  }
+}
+
+}  // namespace
+}  // namespace refkanji
