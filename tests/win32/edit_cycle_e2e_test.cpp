@@ -237,7 +237,9 @@ TEST_F(EndToEnd, ReadsTheSettingsOrStartsNotepad) {
     std::optional<NotepadCloser> closer;
     if (!c.settingsFile) closer.emplace();
     ExpectCleanEnd(Run(Quoted(source)));
-    if (closer) EXPECT_TRUE(closer->Seen()) << "no Notepad window appeared";
+    if (closer) {
+      EXPECT_TRUE(closer->Seen()) << "no Notepad window appeared";
+    }
     EXPECT_EQ(ReadBytes(source), c.back);
   }
 }
