@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 
 #include "conv/byte_scan.h"
 #include "conv/errors.h"
@@ -54,6 +55,9 @@ struct LineCase {
   std::optional<std::string> work;  // step 1's bytes; empty: refused
   std::optional<std::string> back;  // step 3's bytes on the same line
 };
+
+// Cases show by their names in test listings, not as byte dumps.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kSmile = "\xF0\x9F\x98\x80";         // U+1F600
 const std::string kHigh = "\xED\xA0\xBD";              // D83D in three bytes
