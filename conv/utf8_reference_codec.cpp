@@ -163,6 +163,69 @@ void PairOf(const Byte* p, std::uint32_t& high, std::uint32_t& low) {
   low = 0xDC00 + ((c - 0x10000) & 0x3FF);
 }
 
+// Moves p past the n bytes of a plain run; true when the run may go on
+// (it ended only where the 16 bytes did, or cut a sequence there). The
+// usual lengths are spelled out as constants, so that the processor,
+// guessing the branch, starts on the next bytes before n is known.
+inline bool AdvanceWhole(unsigned n, const Byte*& p) {
+  switch (n) {
+    case 16: p += 16; return true;
+    case 15: p += 15; return true;
+    case 14: p += 14; return true;
+    default: p += n; return false;  // it stopped at a byte it does not take
+  }
+}
+
+// Past the plain run at p (see PlainRunPlain), 16 bytes at a time.
+template <RunAscii kind>
+const Byte* SkipPlainRun(const Byte* p, const Byte* end) {
+  for (;;) {
+    const auto left = static_cast<std::size_t>(end - p);
+    unsigned leads;
+    const unsigned n = left >= 16 ? PlainRun<kind>(p, leads)
+                                  : PlainRunShort<kind>(p, static_cast<unsigned>(left), leads);
+    if (!AdvanceWhole(n, p) || p == end) return p;
+  }
+}
+
+// Whether the three-byte sequence at p is a member: its unit's bit, read
+// from the 64-bit word of SafeChars that holds the units sharing its
+// first two bytes.
+// `w` holds the sequence's bytes, the first in the low byte.
+bool IsSafeThreeBytes(std::uint32_t w) {
+  std::uint64_t word;
+  std::memcpy(&word, SafeChars + 2 * (((w & 0x0Fu) << 6) | ((w >> 8) & 0x3Fu)), sizeof word);
+  return ((word >> ((w >> 16) & 0x3Fu)) & 1) != 0;
+}
+
+// Past the run of printable ASCII and member characters in three bytes
+// at p, 16 bytes at a time.
+const Byte* SkipMemberRun(const Byte* p, const Byte* end) {
+  unsigned n;
+  do {
+    // Fewer than 16 bytes left: a copy padded with FF, which no run takes,
+    // so that every sequence found has a fourth byte to load with it.
+    const Byte* at = p;
+    Byte padded[16];
+    const auto left = static_cast<std::size_t>(end - p);
+    if (left < 16) {
+      std::memset(padded, 0xFF, sizeof padded);
+      std::memcpy(padded, p, left);
+      at = padded;
+    }
+    unsigned leads;
+    n = PlainRun<RunAscii::kPrintable>(at, leads);
+    for (; leads != 0; leads &= leads - 1) {
+      const auto k = static_cast<unsigned>(__builtin_ctz(leads));
+      if (!IsSafeThreeBytes(Load32(at + k))) {
+        n = k;
+        break;
+      }
+    }
+  } while (AdvanceWhole(n, p) && p != end);
+  return p;
+}
+
 // What the repertoire allows the encoder to take for granted; anything
 // else (a test's own repertoire) takes the general steps.
 struct Shortcuts {
@@ -196,7 +259,7 @@ char* DecodeReferencesUtf8(std::string_view line, char* out) {
   // in the line, to the end) no reference starts: the bytes there are text.
   const Byte* plainUntil = p;
   while (p != end) {
-    p += AsciiPrefix(p, static_cast<std::size_t>(end - p), '&');
+    p = SkipPlainRun<RunAscii::kButAmpersand>(p, end);
     if (p == end) break;
     if (*p == '&') {
       if (p < plainUntil || end - p < 2 || p[1] != '#') {
@@ -238,27 +301,17 @@ char* DecodeReferencesUtf8(std::string_view line, char* out) {
       text = p = after;
       continue;
     }
-    // Characters beyond ASCII up to the next ASCII byte: checked, and
-    // copied as they stand but for a low surrogate half, which may join
-    // a high half written just before it.
-    do {
-      if (end - p >= 16 && FiveThreeByteForms(p)) {
-        p += 15;
-        continue;
-      }
-      if (end - p >= 4 && PlainThreeByteUnit(Load32(p)) != 0) {
-        p += 3;
-        continue;
-      }
-      const int length = Utf8SequenceLength(p, end - p);
-      if (length == 0) return nullptr;
-      if (length == 3 && IsLowSurrogateForm(p)) {
-        flush(p);
-        out = PutUnit(UnitOf(p, 3), lineStart, out);
-        text = p + 3;
-      }
-      p += length;
-    } while (p != end && *p >= 0x80);
+    // One character beyond ASCII that the plain run did not take:
+    // checked, and copied as it stands but for a low surrogate half,
+    // which may join a high half written just before it.
+    const int length = Utf8SequenceLength(p, end - p);
+    if (length == 0) return nullptr;
+    if (length == 3 && IsLowSurrogateForm(p)) {
+      flush(p);
+      out = PutUnit(UnitOf(p, 3), lineStart, out);
+      text = p + 3;
+    }
+    p += length;
   }
   flush(end);
   return out;
@@ -277,12 +330,11 @@ char* EncodeReferencesUtf8(std::string_view line, char* out) {
   };
   while (p != end) {
     if (shortcuts.printableAscii) {
-      p += PrintablePrefix(p, static_cast<std::size_t>(end - p));
+      p = SkipMemberRun(p, end);
       if (p == end) break;
-    }
-    // Runs of member characters in three bytes, as most Japanese text is.
-    // (A member surrogate half takes the general steps below.)
-    if (shortcuts.noSurrogate) {
+    } else if (shortcuts.noSurrogate) {
+      // Runs of member characters in three bytes, as most Japanese text
+      // is. (A member surrogate half takes the general steps below.)
       while (end - p >= 16 && FiveThreeByteForms(p) && FiveMembers(p)) p += 15;
       for (std::uint32_t unit; end - p >= 4 && (unit = PlainThreeByteUnit(Load32(p))) != 0 &&
                                IsSafeChar(static_cast<char16_t>(unit));)

@@ -67,6 +67,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+// PlainRun (16 bytes) or PlainRunShort (fewer) equals its plain loop,
+// in the run's length and in where its sequences start.
+template <refkanji::RunAscii kind>
+void CheckPlainRun(const unsigned char* p, std::size_t n) {
+  const auto window = static_cast<unsigned>(n < 16 ? n : 16);
+  unsigned leads = 0, plainLeads = 0;
+  const unsigned run = window == 16 ? refkanji::PlainRun<kind>(p, leads)
+                                    : refkanji::PlainRunShort<kind>(p, window, leads);
+  FUZZ_CHECK(run == refkanji::PlainRunPlain<kind>(p, window, plainLeads));
+  FUZZ_CHECK(leads == plainLeads);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const unsigned mode = data[0];
@@ -109,6 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (n >= 16)
       FUZZ_CHECK(refkanji::FiveThreeByteForms(bytes + from) ==
                  refkanji::FiveThreeByteFormsPlain(bytes + from));
+    CheckPlainRun<refkanji::RunAscii::kButAmpersand>(bytes + from, n);
+    CheckPlainRun<refkanji::RunAscii::kPrintable>(bytes + from, n);
   }
 
   // The byte check accepts what the UTF-8 reader accepts, and tells of a

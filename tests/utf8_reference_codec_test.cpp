@@ -65,6 +65,14 @@ const std::string kLow = "\xED\xB8\x80";               // DE00 in three bytes
 const std::string kBom = "\xEF\xBB\xBF";
 const std::string kRefsOfSmile = "&#xD83D;&#xDE00;";
 
+const std::string kA = "\xE3\x81\x82";  // U+3042, a member in three bytes
+
+std::string Times(int n, const std::string& s) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 const LineCase kLines[] = {
     {"lone_high_half", "a" + kHigh + "b", "a" + kHigh + "b", "a&#xD83D;b"},
     {"lone_low_half", kLow, kLow, "&#xDE00;"},
@@ -106,6 +114,18 @@ const LineCase kLines[] = {
     {"cut_off_sequence", "\xE3\x81", std::nullopt, std::nullopt},
     {"cut_off_half", kHigh.substr(0, 2), std::nullopt, std::nullopt},
     {"invalid_after_long_ascii", std::string(40, 'a') + "\xFF", std::nullopt, std::nullopt},
+    // Runs longer than one 16-byte block, broken at different places.
+    {"long_kana_run_with_outsiders", Times(7, kA) + "\xEF\xBD\xB1" + Times(7, kA) + "\xC3\xA9",
+     Times(7, kA) + "\xEF\xBD\xB1" + Times(7, kA) + "\xC3\xA9",
+     Times(7, kA) + "&#xFF71;" + Times(7, kA) + "&#x00E9;"},
+    {"mixed_run_then_reference", "ab" + Times(5, kA) + "cd&#x3042;e" + Times(3, kA),
+     "ab" + Times(5, kA) + "cd" + kA + "e" + Times(3, kA),
+     "ab" + Times(5, kA) + "cd&#x3042;e" + Times(3, kA)},
+    {"mixed_run_with_a_control", "a" + Times(5, kA) + "\x1F" + Times(6, kA),
+     "a" + Times(5, kA) + "\x1F" + Times(6, kA), "a" + Times(5, kA) + "&#x001F;" + Times(6, kA)},
+    {"kana_run_cut_off_at_the_end", Times(6, kA) + "\xE3\x81", std::nullopt, std::nullopt},
+    {"kana_run_then_stray_continuation", "a" + Times(6, kA) + "\x80" + kA, std::nullopt,
+     std::nullopt},
 };
 
 class LineTest : public RealRepertoire, public ::testing::WithParamInterface<LineCase> {};
@@ -149,6 +169,8 @@ TEST(ByteScanTest, ScansEqualTheirPlainLoops) {
       "\xE3\x81\x82\xE3\x81\x82x",
       "\xE4\xB8\x80\xE4\xB8\x80\xE0\xA0\x80\xE4\xB8\x80\xED\x9F\xBF\xE4\xB8\x80\xE4\xB8\x80",
       std::string(33, ' ') + std::string(1, '\0') + "~~~~~~~~~~~~~~~~~~~~",
+      // Sequences across the end of a block, a cut one, a stray continuation.
+      "ab" + Times(6, kA) + "&" + Times(5, kA) + "\xE3\x81" + "c\x80" + Times(2, kA) + "\xE3",
   };
   for (const std::string& line : lines) {
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
@@ -162,6 +184,20 @@ TEST(ByteScanTest, ScansEqualTheirPlainLoops) {
       EXPECT_EQ(PrintablePrefixWords(p + from, n), PrintablePrefixPlain(p + from, n));
       if (n >= 16) {
         EXPECT_EQ(FiveThreeByteForms(p + from), FiveThreeByteFormsPlain(p + from));
+      }
+      const auto window = static_cast<unsigned>(std::min<std::size_t>(n, 16));
+      unsigned leads = 0, plainLeads = 0;
+      for (const bool printable : {false, true}) {
+        const unsigned run =
+            printable ? (window == 16 ? PlainRun<RunAscii::kPrintable>(p + from, leads)
+                                      : PlainRunShort<RunAscii::kPrintable>(p + from, window, leads))
+                      : (window == 16 ? PlainRun<RunAscii::kButAmpersand>(p + from, leads)
+                                      : PlainRunShort<RunAscii::kButAmpersand>(p + from, window, leads));
+        const unsigned plain =
+            printable ? PlainRunPlain<RunAscii::kPrintable>(p + from, window, plainLeads)
+                      : PlainRunPlain<RunAscii::kButAmpersand>(p + from, window, plainLeads);
+        EXPECT_EQ(run, plain) << "from " << from << (printable ? ", printable" : "");
+        EXPECT_EQ(leads, plainLeads) << "from " << from << (printable ? ", printable" : "");
       }
     }
   }
