@@ -136,6 +136,19 @@ inline std::size_t PrintablePrefixWords(const unsigned char* p, std::size_t n) {
   return i + PrintablePrefixPlain(p + i, n - i);
 }
 
+// PlainRunPlain over 16 bytes, its ASCII taken eight bytes at a time.
+template <RunAscii kind>
+inline unsigned PlainRunWords(const unsigned char* p, unsigned& leads) {
+  const auto ascii = static_cast<unsigned>(kind == RunAscii::kButAmpersand
+                                               ? AsciiPrefixWords(p, 16, '&')
+                                               : PrintablePrefixWords(p, 16));
+  leads = 0;
+  if (ascii == 16) return 16;
+  const unsigned rest = PlainRunPlain<kind>(p + ascii, 16 - ascii, leads);
+  leads <<= ascii;
+  return ascii + rest;
+}
+
 #if defined(__SSE2__)
 
 inline bool FiveThreeByteForms(const unsigned char* p) {
@@ -250,7 +263,7 @@ inline bool FiveThreeByteForms(const unsigned char* p) { return FiveThreeByteFor
 
 template <RunAscii kind>
 inline unsigned PlainRun(const unsigned char* p, unsigned& leads) {
-  return PlainRunPlain<kind>(p, 16, leads);
+  return PlainRunWords<kind>(p, leads);
 }
 
 template <RunAscii kind>

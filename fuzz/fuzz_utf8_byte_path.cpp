@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-// PlainRun (16 bytes) or PlainRunShort (fewer) equals its plain loop,
-// in the run's length and in where its sequences start.
+// PlainRun and PlainRunWords (16 bytes) or PlainRunShort (fewer) equal
+// their plain loop, in the run's length and in where its sequences start.
 template <refkanji::RunAscii kind>
 void CheckPlainRun(const unsigned char* p, std::size_t n) {
   const auto window = static_cast<unsigned>(n < 16 ? n : 16);
@@ -77,6 +77,10 @@ void CheckPlainRun(const unsigned char* p, std::size_t n) {
                                     : refkanji::PlainRunShort<kind>(p, window, leads);
   FUZZ_CHECK(run == refkanji::PlainRunPlain<kind>(p, window, plainLeads));
   FUZZ_CHECK(leads == plainLeads);
+  if (window == 16) {
+    FUZZ_CHECK(refkanji::PlainRunWords<kind>(p, leads) == run);
+    FUZZ_CHECK(leads == plainLeads);
+  }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

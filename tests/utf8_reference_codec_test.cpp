@@ -198,6 +198,12 @@ TEST(ByteScanTest, ScansEqualTheirPlainLoops) {
                       : PlainRunPlain<RunAscii::kButAmpersand>(p + from, window, plainLeads);
         EXPECT_EQ(run, plain) << "from " << from << (printable ? ", printable" : "");
         EXPECT_EQ(leads, plainLeads) << "from " << from << (printable ? ", printable" : "");
+        if (window == 16) {
+          const unsigned words = printable ? PlainRunWords<RunAscii::kPrintable>(p + from, leads)
+                                           : PlainRunWords<RunAscii::kButAmpersand>(p + from, leads);
+          EXPECT_EQ(words, plain) << "from " << from << (printable ? ", printable" : "");
+          EXPECT_EQ(leads, plainLeads) << "from " << from << (printable ? ", printable" : "");
+        }
       }
     }
   }
