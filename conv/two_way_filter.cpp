@@ -74,9 +74,8 @@ void TTwoWayFilter::Execute() {
 
 void TTwoWayFilter::BadText(const ByteString& path, std::size_t line,
                             const char* problem) {
-  const std::string name =
-      path.empty() ? std::string(texts::kStandardInput) : platform_.DisplayPath(path);
-  throw EBadTextError(name + texts::kLineOf + std::to_string(line) + problem);
+  throw EBadTextError(FileSubject(platform_, path, texts::kStandardInput) + texts::kLineOf +
+                      std::to_string(line) + problem);
 }
 
 void TTwoWayFilter::ToWorkFile() {
