@@ -126,19 +126,12 @@ std::unique_ptr<ProcessHandle> StartEditor(const ByteString& editor,
                              nullptr};
   const char* directArgv[] = {editor.c_str(), workFile.c_str(), nullptr};
 
-  // In filter mode the standard streams carry the text: a terminal
-  // editor gets the terminal instead, as vipe does.
-  const int terminal = useTerminal ? ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY) : -1;
-  struct TerminalCloser {
-    int fd;
-    ~TerminalCloser() {
-      if (fd >= 0) ::close(fd);
-    }
-  } closeTerminal{terminal};
-
   // Set before the fork, so that no signal finds the program unready.
   auto signals = std::make_unique<EditorSignals>();
   auto modes = std::make_unique<TerminalModes>();
+  // In filter mode the standard streams carry the text: a terminal
+  // editor gets the terminal instead, as vipe does.
+  const int terminal = useTerminal ? modes->Fd() : -1;
   auto notice = std::make_unique<WaitingNotice>(editor, workFile);
   const unsigned long long started = MonotonicMilliseconds();
 

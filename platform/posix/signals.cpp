@@ -35,6 +35,15 @@ void OnEditorSignal(int signal) {
   errno = saved;
 }
 
+// SIG_IGN, or a handler after which interrupted system calls go on.
+struct sigaction Disposition(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  if (handler != SIG_IGN) action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  return action;
+}
+
 void Drain() {
   char bytes[64];
   while (::read(gWake[0], bytes, sizeof bytes) > 0) {
@@ -57,8 +66,7 @@ sigset_t StopSet() {
 }  // namespace
 
 void SetUpProgramSignals() {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
+  const struct sigaction ignore = Disposition(SIG_IGN);
   sigaction(SIGXFSZ, &ignore, &gStartFileSize);
 }
 
@@ -75,12 +83,8 @@ std::string SignalName(int signal) {
 EditorSignals::EditorSignals() {
   gStopSignal = 0;
   if (::pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0) gWake[0] = gWake[1] = -1;
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction wake {};
-  wake.sa_handler = &OnEditorSignal;
-  wake.sa_flags = SA_RESTART;
-  sigemptyset(&wake.sa_mask);
+  const struct sigaction ignore = Disposition(SIG_IGN);
+  const struct sigaction wake = Disposition(&OnEditorSignal);
   for (std::size_t i = 0; i < std::size(kEditorSignals); ++i) {
     const int signal = kEditorSignals[i];
     sigaction(signal, nullptr, &gBeforeEditor[i]);
@@ -132,18 +136,14 @@ InterruptStops::InterruptStops() {
   // Ignored by EditorSignals, not by whoever started the program.
   for (std::size_t i = 0; i < std::size(kEditorSignals); ++i)
     if (kEditorSignals[i] == SIGINT && gBeforeEditor[i].sa_handler == SIG_IGN) return;
-  struct sigaction wake {};
-  wake.sa_handler = &OnEditorSignal;
-  wake.sa_flags = SA_RESTART;
-  sigemptyset(&wake.sa_mask);
+  const struct sigaction wake = Disposition(&OnEditorSignal);
   sigaction(SIGINT, &wake, nullptr);
   installed_ = true;
 }
 
 InterruptStops::~InterruptStops() {
   if (!installed_) return;
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
+  const struct sigaction ignore = Disposition(SIG_IGN);
   sigaction(SIGINT, &ignore, nullptr);
 }
 

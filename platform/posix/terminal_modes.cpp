@@ -8,10 +8,7 @@ namespace refkanji::posix {
 
 TerminalModes::TerminalModes() {
   fd_ = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd_ >= 0 && ::tcgetattr(fd_, &saved_) != 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
+  saved_ = fd_ >= 0 && ::tcgetattr(fd_, &modes_) == 0;
 }
 
 TerminalModes::~TerminalModes() {
@@ -19,12 +16,12 @@ TerminalModes::~TerminalModes() {
 }
 
 void TerminalModes::Restore() const {
-  if (fd_ < 0) return;
+  if (!saved_) return;
   // A background program that sets the modes would be stopped (SIGTTOU).
   struct sigaction ignore {}, old {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGTTOU, &ignore, &old);
-  ::tcsetattr(fd_, TCSADRAIN, &saved_);
+  ::tcsetattr(fd_, TCSADRAIN, &modes_);
   sigaction(SIGTTOU, &old, nullptr);
 }
 

@@ -15,10 +15,14 @@ class TerminalModes {
   TerminalModes& operator=(const TerminalModes&) = delete;
 
   void Restore() const;
+  // The controlling terminal, open for reading and writing; -1 when there
+  // is none.
+  int Fd() const { return fd_; }
 
  private:
   int fd_ = -1;
-  termios saved_{};
+  bool saved_ = false;
+  termios modes_{};
 };
 
 }  // namespace refkanji::posix

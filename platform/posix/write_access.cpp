@@ -19,7 +19,7 @@ bool Refused(int error) { return error == EACCES || error == EPERM || error == E
 // As the program's effective user, whatever the real one is.
 void Require(const std::string& path, int mode) {
   if (::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) != 0 && Refused(errno))
-    throw EInOutError(WindowsErrorNumber(errno));
+    throw ErrnoError(errno);
 }
 
 }  // namespace

@@ -25,6 +25,20 @@ void BecomeOrdinaryUser() {
   if (geteuid() != 0) return;
   if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
 }
+// The master side of a new pseudo-terminal, with the slave's name; -1
+// when none can be had.
+int OpenPseudoTerminal(std::string& slaveName) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return -1;
+  const char* name = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+  if (!name) {
+    close(master);
+    return -1;
+  }
+  slaveName = name;
+  return master;
+}
+
 }  // namespace
 
 int AsOrdinaryUser(const std::function<int()>& body) {
@@ -39,11 +53,11 @@ int AsOrdinaryUser(const std::function<int()>& body) {
 }
 
 bool ProgramRunner::PseudoTerminalsWork() {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  std::string slaveName;
+  const int master = OpenPseudoTerminal(slaveName);
   if (master < 0) return false;
-  const bool usable = grantpt(master) == 0 && unlockpt(master) == 0 && ptsname(master);
   close(master);
-  return usable;
+  return true;
 }
 
 ProgramRunner::ProgramRunner() {
@@ -157,10 +171,8 @@ RunResult ProgramRunner::RunProcess(const std::vector<std::string>& arguments,
   int master = -1;
   std::string slaveName;
   if (steps) {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-      throw std::runtime_error("no pseudo-terminal");
-    slaveName = ptsname(master);
+    master = OpenPseudoTerminal(slaveName);
+    if (master < 0) throw std::runtime_error("no pseudo-terminal");
   }
   const pid_t pid = fork();
   if (pid == 0) {
