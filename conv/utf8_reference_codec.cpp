@@ -26,6 +26,16 @@ std::string_view WithoutByteOrderMark(std::string_view line) {
   return line;
 }
 
+// Writes the four-byte form of character `c`, 10000..10FFFF.
+char* PutFourBytes(std::uint32_t c, char* out) {
+  auto* o = reinterpret_cast<Byte*>(out);
+  o[0] = static_cast<Byte>(0xF0 | (c >> 18));
+  o[1] = static_cast<Byte>(0x80 | ((c >> 12) & 0x3F));
+  o[2] = static_cast<Byte>(0x80 | ((c >> 6) & 0x3F));
+  o[3] = static_cast<Byte>(0x80 | (c & 0x3F));
+  return out + 4;
+}
+
 // Writes the UTF-8 of one code unit as WriteUtf8 would, which joins a
 // high surrogate half directly followed by a low one into the four-byte
 // form of their character. `lineStart` bounds the look back: the unit
@@ -42,11 +52,7 @@ char* PutUnit(std::uint32_t unit, char* lineStart, char* out) {
              (o[-2] & 0xF0) == 0xA0) {
     const std::uint32_t high = 0xD000 | ((o[-2] & 0x3Fu) << 6) | (o[-1] & 0x3Fu);
     const std::uint32_t c = 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00);
-    o -= 3;
-    *o++ = static_cast<Byte>(0xF0 | (c >> 18));
-    *o++ = static_cast<Byte>(0x80 | ((c >> 12) & 0x3F));
-    *o++ = static_cast<Byte>(0x80 | ((c >> 6) & 0x3F));
-    *o++ = static_cast<Byte>(0x80 | (c & 0x3F));
+    return PutFourBytes(c, out - 3);
   } else {
     *o++ = static_cast<Byte>(0xE0 | (unit >> 12));
     *o++ = static_cast<Byte>(0x80 | ((unit >> 6) & 0x3F));
@@ -288,16 +294,7 @@ char* DecodeReferencesUtf8(std::string_view line, char* out) {
       }
       flush(p);
       const auto c = static_cast<std::uint32_t>(value);
-      if (c <= 0xFFFF) {
-        out = PutUnit(c, lineStart, out);
-      } else {
-        auto* o = reinterpret_cast<Byte*>(out);
-        o[0] = static_cast<Byte>(0xF0 | (c >> 18));
-        o[1] = static_cast<Byte>(0x80 | ((c >> 12) & 0x3F));
-        o[2] = static_cast<Byte>(0x80 | ((c >> 6) & 0x3F));
-        o[3] = static_cast<Byte>(0x80 | (c & 0x3F));
-        out += 4;
-      }
+      out = c <= 0xFFFF ? PutUnit(c, lineStart, out) : PutFourBytes(c, out);
       text = p = after;
       continue;
     }
