@@ -69,29 +69,6 @@ std::uint32_t Load32(const Byte* p) {
   return word;
 }
 
-// For the four bytes at p (p[0] in the low byte): the code unit when
-// they start with an accepted three-byte sequence other than a low
-// surrogate half, which is the only three-byte form the byte path must
-// look into; otherwise 0 (no three-byte form gives a unit below 800).
-std::uint32_t PlainThreeByteUnit(std::uint32_t w) {
-  if ((w & 0xC0C0F0u) != 0x8080E0u) return 0;  // E0..EF and two continuations
-  const std::uint32_t top = ((w & 0x0Fu) << 6) | ((w >> 8) & 0x3Fu);  // unit >> 6
-  // Below 20: E0 80..9F (overlong); 370..37F: ED B0..BF (low halves).
-  if (top < 0x20 || top - 0x370 < 0x10) return 0;
-  return (top << 6) | ((w >> 16) & 0x3Fu);
-}
-
-// True when the five three-byte sequences at p are all members.
-bool FiveMembers(const Byte* p) {
-  bool all = true;
-  for (int k = 0; k < 15; k += 3) {
-    const std::uint32_t unit =
-        ((p[k] & 0x0Fu) << 12) | ((p[k + 1] & 0x3Fu) << 6) | (p[k + 2] & 0x3Fu);
-    all &= IsSafeChar(static_cast<char16_t>(unit));
-  }
-  return all;
-}
-
 // The code unit of a one- to three-byte sequence of `length` bytes.
 std::uint32_t UnitOf(const Byte* p, int length) {
   if (length == 1) return p[0];
@@ -329,15 +306,7 @@ char* EncodeReferencesUtf8(std::string_view line, char* out) {
     if (shortcuts.printableAscii) {
       p = SkipMemberRun(p, end);
       if (p == end) break;
-    } else if (shortcuts.noSurrogate) {
-      // Runs of member characters in three bytes, as most Japanese text
-      // is. (A member surrogate half takes the general steps below.)
-      while (end - p >= 16 && FiveThreeByteForms(p) && FiveMembers(p)) p += 15;
-      for (std::uint32_t unit; end - p >= 4 && (unit = PlainThreeByteUnit(Load32(p))) != 0 &&
-                               IsSafeChar(static_cast<char16_t>(unit));)
-        p += 3;
     }
-    if (p == end) break;
     const int length = Utf8SequenceLength(p, end - p);
     if (length == 0) return nullptr;
     if (length < 4) {
