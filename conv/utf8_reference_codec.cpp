@@ -26,6 +26,16 @@ std::string_view WithoutByteOrderMark(std::string_view line) {
   return line;
 }
 
+// Writes the four-byte form of character `c`, 10000..10FFFF.
+char* PutFourBytes(std::uint32_t c, char* out) {
+  auto* o = reinterpret_cast<Byte*>(out);
+  o[0] = static_cast<Byte>(0xF0 | (c >> 18));
+  o[1] = static_cast<Byte>(0x80 | ((c >> 12) & 0x3F));
+  o[2] = static_cast<Byte>(0x80 | ((c >> 6) & 0x3F));
+  o[3] = static_cast<Byte>(0x80 | (c & 0x3F));
+  return out + 4;
+}
+
 // Writes the UTF-8 of one code unit as WriteUtf8 would, which joins a
 // high surrogate half directly followed by a low one into the four-byte
 // form of their character. `lineStart` bounds the look back: the unit
@@ -42,11 +52,7 @@ char* PutUnit(std::uint32_t unit, char* lineStart, char* out) {
              (o[-2] & 0xF0) == 0xA0) {
     const std::uint32_t high = 0xD000 | ((o[-2] & 0x3Fu) << 6) | (o[-1] & 0x3Fu);
     const std::uint32_t c = 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00);
-    o -= 3;
-    *o++ = static_cast<Byte>(0xF0 | (c >> 18));
-    *o++ = static_cast<Byte>(0x80 | ((c >> 12) & 0x3F));
-    *o++ = static_cast<Byte>(0x80 | ((c >> 6) & 0x3F));
-    *o++ = static_cast<Byte>(0x80 | (c & 0x3F));
+    return PutFourBytes(c, out - 3);
   } else {
     *o++ = static_cast<Byte>(0xE0 | (unit >> 12));
     *o++ = static_cast<Byte>(0x80 | ((unit >> 6) & 0x3F));
@@ -61,29 +67,6 @@ std::uint32_t Load32(const Byte* p) {
   std::uint32_t word;
   std::memcpy(&word, p, sizeof word);
   return word;
-}
-
-// For the four bytes at p (p[0] in the low byte): the code unit when
-// they start with an accepted three-byte sequence other than a low
-// surrogate half, which is the only three-byte form the byte path must
-// look into; otherwise 0 (no three-byte form gives a unit below 800).
-std::uint32_t PlainThreeByteUnit(std::uint32_t w) {
-  if ((w & 0xC0C0F0u) != 0x8080E0u) return 0;  // E0..EF and two continuations
-  const std::uint32_t top = ((w & 0x0Fu) << 6) | ((w >> 8) & 0x3Fu);  // unit >> 6
-  // Below 20: E0 80..9F (overlong); 370..37F: ED B0..BF (low halves).
-  if (top < 0x20 || top - 0x370 < 0x10) return 0;
-  return (top << 6) | ((w >> 16) & 0x3Fu);
-}
-
-// True when the five three-byte sequences at p are all members.
-bool FiveMembers(const Byte* p) {
-  bool all = true;
-  for (int k = 0; k < 15; k += 3) {
-    const std::uint32_t unit =
-        ((p[k] & 0x0Fu) << 12) | ((p[k + 1] & 0x3Fu) << 6) | (p[k + 2] & 0x3Fu);
-    all &= IsSafeChar(static_cast<char16_t>(unit));
-  }
-  return all;
 }
 
 // The code unit of a one- to three-byte sequence of `length` bytes.
@@ -288,16 +271,7 @@ char* DecodeReferencesUtf8(std::string_view line, char* out) {
       }
       flush(p);
       const auto c = static_cast<std::uint32_t>(value);
-      if (c <= 0xFFFF) {
-        out = PutUnit(c, lineStart, out);
-      } else {
-        auto* o = reinterpret_cast<Byte*>(out);
-        o[0] = static_cast<Byte>(0xF0 | (c >> 18));
-        o[1] = static_cast<Byte>(0x80 | ((c >> 12) & 0x3F));
-        o[2] = static_cast<Byte>(0x80 | ((c >> 6) & 0x3F));
-        o[3] = static_cast<Byte>(0x80 | (c & 0x3F));
-        out += 4;
-      }
+      out = c <= 0xFFFF ? PutUnit(c, lineStart, out) : PutFourBytes(c, out);
       text = p = after;
       continue;
     }
@@ -332,15 +306,7 @@ char* EncodeReferencesUtf8(std::string_view line, char* out) {
     if (shortcuts.printableAscii) {
       p = SkipMemberRun(p, end);
       if (p == end) break;
-    } else if (shortcuts.noSurrogate) {
-      // Runs of member characters in three bytes, as most Japanese text
-      // is. (A member surrogate half takes the general steps below.)
-      while (end - p >= 16 && FiveThreeByteForms(p) && FiveMembers(p)) p += 15;
-      for (std::uint32_t unit; end - p >= 4 && (unit = PlainThreeByteUnit(Load32(p))) != 0 &&
-                               IsSafeChar(static_cast<char16_t>(unit));)
-        p += 3;
     }
-    if (p == end) break;
     const int length = Utf8SequenceLength(p, end - p);
     if (length == 0) return nullptr;
     if (length < 4) {

@@ -21,12 +21,6 @@ using refkanji::fuzz::Contains;
 
 namespace {
 
-std::uint32_t gRealSafeChars[refkanji::kSafeCharWords];
-
-void RemoveSafeChar(char16_t code) {
-  refkanji::SafeChars[code >> 5] &= ~(std::uint32_t{1} << (code & 31));
-}
-
 bool IsHex(char16_t c) {
   return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
@@ -114,8 +108,7 @@ std::u16string ModelEncode(std::u16string_view line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  refkanji::InitializeConv();
-  std::memcpy(gRealSafeChars, refkanji::SafeChars, sizeof gRealSafeChars);
+  refkanji::fuzz::InitializeSafeChars();
   return 0;
 }
 
@@ -125,13 +118,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string line = refkanji::fuzz::UnitsFromBytes(
       std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
 
-  std::memcpy(refkanji::SafeChars, gRealSafeChars, sizeof gRealSafeChars);
+  refkanji::fuzz::RestoreSafeChars();
   if (mode & 1)
     for (char16_t c = 0x20; c < 0x7F; ++c) refkanji::AddSafeChar(c);
   if (mode & 2)
     for (std::size_t i = 1; i < line.size(); i += 2) refkanji::AddSafeChar(line[i]);
-  if (mode & 4) RemoveSafeChar(u'&');
-  if (mode & 8) RemoveSafeChar(u'#');
+  if (mode & 4) refkanji::fuzz::RemoveSafeChar(u'&');
+  if (mode & 8) refkanji::fuzz::RemoveSafeChar(u'#');
 
   // The number parser, on the whole line taken as a number text.
   FUZZ_CHECK(refkanji::ParseNumberText(line) == ModelParseNumber(line));

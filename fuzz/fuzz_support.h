@@ -1,13 +1,17 @@
 // Shared helpers of the fuzz targets: a property check that stops the run
-// with a readable line, and the way raw fuzz bytes become 16-bit text.
+// with a readable line, the way raw fuzz bytes become 16-bit text, and the
+// real SafeChars kept aside for targets that widen it for one input.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "conv/safe_chars.h"
 
 namespace refkanji::fuzz {
 
@@ -50,6 +54,23 @@ inline std::u16string UnitsFromBytes(std::string_view bytes) {
 
 inline bool Contains(std::u16string_view text, std::u16string_view part) {
   return text.find(part) != std::u16string_view::npos;
+}
+
+// SafeChars as InitializeConv fills it, kept by InitializeSafeChars.
+inline std::uint32_t gRealSafeChars[kSafeCharWords];
+
+// For LLVMFuzzerInitialize: the conversion unit's start-up, and a copy of
+// the real SafeChars for RestoreSafeChars.
+inline void InitializeSafeChars() {
+  InitializeConv();
+  std::memcpy(gRealSafeChars, SafeChars, sizeof gRealSafeChars);
+}
+
+// Undoes the previous input's changes to SafeChars.
+inline void RestoreSafeChars() { std::memcpy(SafeChars, gRealSafeChars, sizeof gRealSafeChars); }
+
+inline void RemoveSafeChar(char16_t code) {
+  SafeChars[code >> 5] &= ~(std::uint32_t{1} << (code & 31));
 }
 
 }  // namespace refkanji::fuzz

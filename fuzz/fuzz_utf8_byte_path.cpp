@@ -28,12 +28,6 @@
 
 namespace {
 
-std::uint32_t gRealSafeChars[refkanji::kSafeCharWords];
-
-void RemoveSafeChar(char16_t code) {
-  refkanji::SafeChars[code >> 5] &= ~(std::uint32_t{1} << (code & 31));
-}
-
 // The 16-bit path of one line: DecodeUtf8, one leading U+FEFF dropped,
 // the codec, WriteUtf8. Empty when the line is not UTF-8.
 std::optional<std::string> SixteenBitPath(std::string_view line, bool decode) {
@@ -62,8 +56,7 @@ std::optional<std::string> BytePath(std::string_view line, bool decode) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  refkanji::InitializeConv();
-  std::memcpy(gRealSafeChars, refkanji::SafeChars, sizeof gRealSafeChars);
+  refkanji::fuzz::InitializeSafeChars();
   return 0;
 }
 
@@ -94,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     refkanji::AppendUtf8(units, line);
   }
 
-  std::memcpy(refkanji::SafeChars, gRealSafeChars, sizeof gRealSafeChars);
+  refkanji::fuzz::RestoreSafeChars();
   if (mode & 2)
     for (char16_t c : units)
       if (c >= 0xD800 && c <= 0xDFFF) refkanji::AddSafeChar(c);
@@ -102,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 1; i < units.size(); i += 2) refkanji::AddSafeChar(units[i]);
   if (mode & 8) {
     refkanji::AddSafeChar(u'\t');
-    RemoveSafeChar(u'q');
+    refkanji::fuzz::RemoveSafeChar(u'q');
   }
 
   // The kernels equal their plain loops.
