@@ -14,6 +14,7 @@
 
 #include "conv/errors.h"
 #include "conv/texts.h"
+#include "platform/in_place_writer.h"
 #include "platform/posix/errno_map.h"
 #include "platform/posix/file_metadata.h"
 #include "platform/posix/standard_streams.h"
@@ -206,50 +207,27 @@ class ReplacingFile : public FileHandle {
   std::string targetName_;
 };
 
-// Writes the user's file in place, after a complete copy of its old
-// content has been made in the temp folder. The old content is cut only
-// at the first write (or at Close), so that the caller may still refuse
-// its input after creating; if it never is, the copy goes with the
-// handle. Otherwise the copy goes only once the new content is on disk;
-// after any failure it stays, and OriginalCopy names it.
-class InPlaceFile : public FileHandle {
+// The user's file, written in place by an InPlaceWriter.
+class InPlaceTarget : public FdFile {
  public:
-  InPlaceFile(int fd, std::string copy, mode_t mode)
-      : file_(fd, true, true), copy_(std::move(copy)), mode_(mode) {}
-  ~InPlaceFile() override {
-    if (!truncated_ && !copy_.empty()) ::unlink(copy_.c_str());
-  }
+  InPlaceTarget(int fd, mode_t mode) : FdFile(fd, true, true), mode_(mode) {}
 
-  std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
-  void Write(const char* data, std::size_t size) override {
-    Truncate();
-    file_.Write(data, size);
+  void Cut() {
+    if (::ftruncate(Descriptor(), 0) != 0) Fail();
   }
-  ByteString OriginalCopy() const override { return copy_; }
+  static void RemoveCopy(const std::string& copy) { ::unlink(copy.c_str()); }
 
   void Close() override {
-    Truncate();
     // Writing without privilege clears the set-ID bits; the owner may set
     // them again.
     struct stat st;
-    if (::fstat(file_.Descriptor(), &st) == 0 && (st.st_mode & 07777) != mode_)
-      [[maybe_unused]] int ignored = ::fchmod(file_.Descriptor(), mode_);
-    file_.Close();
-    if (!copy_.empty()) ::unlink(copy_.c_str());
-    copy_.clear();
+    if (::fstat(Descriptor(), &st) == 0 && (st.st_mode & 07777) != mode_)
+      [[maybe_unused]] int ignored = ::fchmod(Descriptor(), mode_);
+    FdFile::Close();
   }
 
  private:
-  void Truncate() {
-    if (truncated_) return;
-    truncated_ = true;
-    if (::ftruncate(file_.Descriptor(), 0) != 0) Fail();
-  }
-
-  FdFile file_;
-  std::string copy_;
   mode_t mode_;
-  bool truncated_ = false;
 };
 
 // Copies everything `from` holds into a new private file in `directory`;
@@ -292,7 +270,7 @@ std::unique_ptr<FileHandle> WriteInPlace(ScopedFd& writer, const std::string& ta
     }
     copy = CopyToTempFolder(reader.get(), tempDirectory);
   }
-  return std::make_unique<InPlaceFile>(writer.release(), copy, st.st_mode & 07777);
+  return std::make_unique<InPlaceWriter<InPlaceTarget>>(copy, writer.release(), st.st_mode & 07777);
 }
 
 // Devices and FIFOs take the text in place; they have no content of their
