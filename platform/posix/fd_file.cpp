@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -238,17 +237,10 @@ std::string CopyToTempFolder(int from, const ByteString& directory) {
   ScopedFd copy(::mkostemp(path.data(), O_CLOEXEC));  // exclusive, mode 0600
   if (copy.get() < 0) Fail();
   try {
+    FdFile in(from, false, false);
     FdFile out(copy.release(), true, true);
     char buffer[64 * 1024];
-    for (;;) {
-      const ssize_t got = ::read(from, buffer, sizeof buffer);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        Fail();
-      }
-      if (got == 0) break;
-      out.Write(buffer, static_cast<std::size_t>(got));
-    }
+    while (const std::size_t got = in.Read(buffer, sizeof buffer)) out.Write(buffer, got);
     out.Close();
   } catch (...) {
     ::unlink(path.c_str());
