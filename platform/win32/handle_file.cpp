@@ -58,6 +58,8 @@ class HandleFile : public FileHandle {
     }
   }
 
+  HANDLE Handle() const { return handle_; }
+
   // Closes the handle, ignoring any failure, as it is being given up.
   void Abandon() {
     if (owned_ && IsHandle(handle_)) CloseHandle(handle_);
@@ -170,15 +172,12 @@ class ReplacingFile : public FileHandle {
 // InPlaceWriter.
 class InPlaceTarget : public HandleFile {
  public:
-  explicit InPlaceTarget(HANDLE handle) : HandleFile(handle, true, true), handle_(handle) {}
+  explicit InPlaceTarget(HANDLE handle) : HandleFile(handle, true, true) {}
 
   void Cut() {
-    if (!SetEndOfFile(handle_)) Fail();  // at offset 0: nothing written yet
+    if (!SetEndOfFile(Handle())) Fail();  // at offset 0: nothing written yet
   }
   static void RemoveCopy(const std::string& copy) { DeleteFileA(copy.c_str()); }
-
- private:
-  HANDLE handle_;
 };
 
 // The temp folder with its separator, as a prefix for a name in it.
@@ -220,7 +219,6 @@ std::unique_ptr<FileHandle> WriteInPlace(HANDLE file, const ByteString& path,
     if (!GetFileSizeEx(file, &size)) Fail();
     if (size.QuadPart > 0) copy = CopyToTempFolder(path, tempDirectory);
   } catch (...) {
-    if (!copy.empty()) DeleteFileA(copy.c_str());
     CloseHandle(file);
     throw;
   }
