@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
 #include "conv/errors.h"
 #include "conv/texts.h"
+#include "platform/in_place_writer.h"
 #include "platform/posix/errno_map.h"
 #include "platform/posix/file_metadata.h"
 #include "platform/posix/standard_streams.h"
@@ -206,50 +206,27 @@ class ReplacingFile : public FileHandle {
   std::string targetName_;
 };
 
-// Writes the user's file in place, after a complete copy of its old
-// content has been made in the temp folder. The old content is cut only
-// at the first write (or at Close), so that the caller may still refuse
-// its input after creating; if it never is, the copy goes with the
-// handle. Otherwise the copy goes only once the new content is on disk;
-// after any failure it stays, and OriginalCopy names it.
-class InPlaceFile : public FileHandle {
+// The user's file, written in place by an InPlaceWriter.
+class InPlaceTarget : public FdFile {
  public:
-  InPlaceFile(int fd, std::string copy, mode_t mode)
-      : file_(fd, true, true), copy_(std::move(copy)), mode_(mode) {}
-  ~InPlaceFile() override {
-    if (!truncated_ && !copy_.empty()) ::unlink(copy_.c_str());
-  }
+  InPlaceTarget(int fd, mode_t mode) : FdFile(fd, true, true), mode_(mode) {}
 
-  std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
-  void Write(const char* data, std::size_t size) override {
-    Truncate();
-    file_.Write(data, size);
+  void Cut() {
+    if (::ftruncate(Descriptor(), 0) != 0) Fail();
   }
-  ByteString OriginalCopy() const override { return copy_; }
+  static void RemoveCopy(const std::string& copy) { ::unlink(copy.c_str()); }
 
   void Close() override {
-    Truncate();
     // Writing without privilege clears the set-ID bits; the owner may set
     // them again.
     struct stat st;
-    if (::fstat(file_.Descriptor(), &st) == 0 && (st.st_mode & 07777) != mode_)
-      [[maybe_unused]] int ignored = ::fchmod(file_.Descriptor(), mode_);
-    file_.Close();
-    if (!copy_.empty()) ::unlink(copy_.c_str());
-    copy_.clear();
+    if (::fstat(Descriptor(), &st) == 0 && (st.st_mode & 07777) != mode_)
+      [[maybe_unused]] int ignored = ::fchmod(Descriptor(), mode_);
+    FdFile::Close();
   }
 
  private:
-  void Truncate() {
-    if (truncated_) return;
-    truncated_ = true;
-    if (::ftruncate(file_.Descriptor(), 0) != 0) Fail();
-  }
-
-  FdFile file_;
-  std::string copy_;
   mode_t mode_;
-  bool truncated_ = false;
 };
 
 // Copies everything `from` holds into a new private file in `directory`;
@@ -260,17 +237,10 @@ std::string CopyToTempFolder(int from, const ByteString& directory) {
   ScopedFd copy(::mkostemp(path.data(), O_CLOEXEC));  // exclusive, mode 0600
   if (copy.get() < 0) Fail();
   try {
+    FdFile in(from, false, false);
     FdFile out(copy.release(), true, true);
     char buffer[64 * 1024];
-    for (;;) {
-      const ssize_t got = ::read(from, buffer, sizeof buffer);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        Fail();
-      }
-      if (got == 0) break;
-      out.Write(buffer, static_cast<std::size_t>(got));
-    }
+    while (const std::size_t got = in.Read(buffer, sizeof buffer)) out.Write(buffer, got);
     out.Close();
   } catch (...) {
     ::unlink(path.c_str());
@@ -292,7 +262,7 @@ std::unique_ptr<FileHandle> WriteInPlace(ScopedFd& writer, const std::string& ta
     }
     copy = CopyToTempFolder(reader.get(), tempDirectory);
   }
-  return std::make_unique<InPlaceFile>(writer.release(), copy, st.st_mode & 07777);
+  return std::make_unique<InPlaceWriter<InPlaceTarget>>(copy, writer.release(), st.st_mode & 07777);
 }
 
 // Devices and FIFOs take the text in place; they have no content of their

@@ -9,6 +9,7 @@
 
 #include "conv/errors.h"
 #include "conv/texts.h"
+#include "platform/in_place_writer.h"
 
 namespace refkanji::win32 {
 
@@ -56,6 +57,8 @@ class HandleFile : public FileHandle {
       size -= put;
     }
   }
+
+  HANDLE Handle() const { return handle_; }
 
   // Closes the handle, ignoring any failure, as it is being given up.
   void Abandon() {
@@ -165,45 +168,16 @@ class ReplacingFile : public FileHandle {
   std::string target_;
 };
 
-// Writes the user's file in place, after a complete copy of its old
-// content has been made in the temp folder. The old content is cut only
-// at the first write (or at Close), so that the caller may still refuse
-// its input after creating; if it never is, the copy goes with the
-// handle. Otherwise the copy goes only once the new content is on the
-// disk; after any failure it stays, and OriginalCopy names it.
-class InPlaceFile : public FileHandle {
+// The user's file, open for writing at its start, written in place by an
+// InPlaceWriter.
+class InPlaceTarget : public HandleFile {
  public:
-  InPlaceFile(HANDLE handle, std::string copy)
-      : handle_(handle), file_(handle, true, true), copy_(std::move(copy)) {}
-  ~InPlaceFile() override {
-    if (!truncated_ && !copy_.empty()) DeleteFileA(copy_.c_str());
-  }
+  explicit InPlaceTarget(HANDLE handle) : HandleFile(handle, true, true) {}
 
-  std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
-  void Write(const char* data, std::size_t size) override {
-    Truncate();
-    file_.Write(data, size);
+  void Cut() {
+    if (!SetEndOfFile(Handle())) Fail();  // at offset 0: nothing written yet
   }
-  ByteString OriginalCopy() const override { return copy_; }
-
-  void Close() override {
-    Truncate();
-    file_.Close();
-    if (!copy_.empty()) DeleteFileA(copy_.c_str());
-    copy_.clear();
-  }
-
- private:
-  void Truncate() {
-    if (truncated_) return;
-    truncated_ = true;
-    if (!SetEndOfFile(handle_)) Fail();  // at offset 0: nothing written yet
-  }
-
-  HANDLE handle_;
-  HandleFile file_;
-  std::string copy_;
-  bool truncated_ = false;
+  static void RemoveCopy(const std::string& copy) { DeleteFileA(copy.c_str()); }
 };
 
 // The temp folder with its separator, as a prefix for a name in it.
@@ -245,11 +219,10 @@ std::unique_ptr<FileHandle> WriteInPlace(HANDLE file, const ByteString& path,
     if (!GetFileSizeEx(file, &size)) Fail();
     if (size.QuadPart > 0) copy = CopyToTempFolder(path, tempDirectory);
   } catch (...) {
-    if (!copy.empty()) DeleteFileA(copy.c_str());
     CloseHandle(file);
     throw;
   }
-  return std::make_unique<InPlaceFile>(file, copy);
+  return std::make_unique<InPlaceWriter<InPlaceTarget>>(copy, file);
 }
 
 std::unique_ptr<FileHandle> ReplaceUserFile(const ByteString& path,
