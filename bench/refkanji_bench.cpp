@@ -547,8 +547,10 @@ void RunSize(const Options& options, const Workspace& ws, CycleRunner& cycles,
     f.smallWhole = cycles.Best(isUtf8 ? utf8Small : ansiSmall, isUtf8, false, 1);
     f.split = f.whole = CycleRunner::NoneYet();
   }
-  fs::remove(utf8Small);
-  fs::remove(ansiSmall);
+  if (!options.keep) {
+    fs::remove(utf8Small);
+    fs::remove(ansiSmall);
+  }
   Cycle uncarriedCycle = CycleRunner::NoneYet();
   Floor floor;
 
@@ -592,7 +594,8 @@ void RunSize(const Options& options, const Workspace& ws, CycleRunner& cycles,
     std::error_code ec;
     fs::remove(t->Output(), ec);
   }
-  for (const fs::path& f : {utf8Main, ansiMain, ansiUncarried}) fs::remove(f);
+  if (!options.keep)
+    for (const fs::path& f : {utf8Main, ansiMain, ansiUncarried}) fs::remove(f);
   const ToolTime& nkf = nkfTool.Time();
   const ToolTime& uconv = uconvTool.Time();
   const ToolTime& toUtf8 = toUtf8Tool.Time();
