@@ -1,10 +1,23 @@
 #include "conv/utf8_check.h"
 
+#include <cstring>
+
 #include "conv/byte_scan.h"
+
+#if REFKANJI_AVX2_KERNELS
+#include <immintrin.h>
+#endif
 
 namespace refkanji {
 
 bool CheckUtf8(std::string_view bytes, bool& lowSurrogate) {
+#if REFKANJI_AVX2_KERNELS
+  if (HasAvx2Kernels()) return CheckUtf8Avx2(bytes, lowSurrogate);
+#endif
+  return CheckUtf8Baseline(bytes, lowSurrogate);
+}
+
+bool CheckUtf8Baseline(std::string_view bytes, bool& lowSurrogate) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const unsigned char* const end = p + bytes.size();
   lowSurrogate = false;
@@ -33,5 +46,119 @@ bool CheckUtf8(std::string_view bytes, bool& lowSurrogate) {
   }
   return true;
 }
+
+#if REFKANJI_AVX2_KERNELS
+
+namespace {
+
+// The check of Keiser and Lemire ("Validating UTF-8 in less than one
+// instruction per byte", 2021): each byte, with the one before it, is
+// looked up by its high and low half-bytes in three 16-entry tables whose
+// entries are sets of faults; a fault present in all three is real. The
+// sequences longer than two bytes are then held to their continuation
+// bytes by where the leads two and three places back are. The one change
+// to the usual tables: surrogate halves in three bytes (ED A0..BF) are
+// accepted, as DecodeUtf8 accepts them.
+namespace fault {
+constexpr unsigned char kTooShort = 1 << 0;     // 11______ 0_______ or 11______ 11______
+constexpr unsigned char kTooLong = 1 << 1;      // 0_______ 10______
+constexpr unsigned char kOverlong3 = 1 << 2;    // 11100000 100_____
+constexpr unsigned char kTooLarge = 1 << 3;     // 11110100 1001____, 11110100 101_____,
+                                                // 11110101+ 1001____ or 101_____
+constexpr unsigned char kOverlong2 = 1 << 5;    // 1100000_ 10______
+constexpr unsigned char kTooLarge1000 = 1 << 6; // 11110101+ 1000____
+constexpr unsigned char kOverlong4 = 1 << 6;    // 11110000 1000____
+constexpr unsigned char kTwoContinuations = 1 << 7;  // 10______ 10______
+constexpr unsigned char kCarry = kTooShort | kTooLong | kTwoContinuations;
+// In the entry of every continuation byte.
+constexpr unsigned char kAfterLead = kTooLong | kOverlong2 | kTwoContinuations;
+}  // namespace fault
+
+using namespace fault;
+
+// The tables, by the high half of the byte before, its low half, and
+// the high half of the byte itself.
+constexpr unsigned char kByte1High[16] = {kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoContinuations, kTwoContinuations, kTwoContinuations, kTwoContinuations, kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
+constexpr unsigned char kByte1Low[16] = {kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000};
+constexpr unsigned char kByte2High[16] = {kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kAfterLead | kOverlong3 | kTooLarge1000 | kOverlong4, kAfterLead | kOverlong3 | kTooLarge, kAfterLead | kTooLarge, kAfterLead | kTooLarge, kTooShort, kTooShort, kTooShort, kTooShort};
+
+#define Broadcast(table) \
+  _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)))
+
+struct Avx2Checker {
+  __m256i faults = _mm256_setzero_si256();
+  __m256i previous = _mm256_setzero_si256();    // the block before
+  __m256i incomplete = _mm256_setzero_si256();  // its sequences cut at its end
+  __m256i lowHalves = _mm256_setzero_si256();   // ED B0..BF seen
+
+  REFKANJI_AVX2 Avx2Checker() {}
+
+  REFKANJI_AVX2 void Step(__m256i input) {
+    if (_mm256_movemask_epi8(input) == 0) {
+      // ASCII only: right unless a sequence was cut before it.
+      faults = _mm256_or_si256(faults, incomplete);
+      incomplete = _mm256_setzero_si256();
+      previous = input;
+      return;
+    }
+    const __m256i low4 = _mm256_set1_epi8(0x0F);
+    // The bytes one, two and three places back, across the blocks.
+    const __m256i joined = _mm256_permute2x128_si256(previous, input, 0x21);
+    const __m256i prev1 = _mm256_alignr_epi8(input, joined, 15);
+    const __m256i prev2 = _mm256_alignr_epi8(input, joined, 14);
+    const __m256i prev3 = _mm256_alignr_epi8(input, joined, 13);
+    const __m256i byte1High = _mm256_shuffle_epi8(
+        Broadcast(kByte1High),
+        _mm256_and_si256(_mm256_srli_epi16(prev1, 4), low4));
+    const __m256i byte1Low = _mm256_shuffle_epi8(
+        Broadcast(kByte1Low),
+        _mm256_and_si256(prev1, low4));
+    const __m256i byte2High = _mm256_shuffle_epi8(
+        Broadcast(kByte2High),
+        _mm256_and_si256(_mm256_srli_epi16(input, 4), low4));
+    const __m256i special = _mm256_and_si256(_mm256_and_si256(byte1High, byte1Low), byte2High);
+    // The third and fourth bytes of longer sequences must be continuation
+    // bytes, which the tables see as two continuations in a row.
+    const __m256i third = _mm256_subs_epu8(prev2, _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+    const __m256i fourth = _mm256_subs_epu8(prev3, _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+    const __m256i must = _mm256_and_si256(_mm256_or_si256(third, fourth),
+                                          _mm256_set1_epi8(static_cast<char>(0x80)));
+    faults = _mm256_or_si256(faults, _mm256_xor_si256(must, special));
+    // A lead in the last three places whose sequence goes on.
+    incomplete = _mm256_subs_epu8(
+        input, _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                static_cast<char>(0xF0 - 1), static_cast<char>(0xE0 - 1),
+                                static_cast<char>(0xC0 - 1)));
+    const __m256i b0Up = _mm256_set1_epi8(static_cast<char>(0xB0));
+    lowHalves = _mm256_or_si256(
+        lowHalves, _mm256_and_si256(_mm256_cmpeq_epi8(prev1, _mm256_set1_epi8(static_cast<char>(0xED))),
+                                    _mm256_cmpeq_epi8(_mm256_max_epu8(input, b0Up), input)));
+    previous = input;
+  }
+};
+
+}  // namespace
+
+REFKANJI_AVX2 bool CheckUtf8Avx2(std::string_view bytes, bool& lowSurrogate) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  Avx2Checker checker;
+  for (; end - p >= 32; p += 32)
+    checker.Step(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+  if (p != end) {
+    // The rest padded with NUL, ASCII, after which a cut sequence shows.
+    alignas(32) char last[32] = {};
+    std::memcpy(last, p, static_cast<std::size_t>(end - p));
+    checker.Step(_mm256_load_si256(reinterpret_cast<const __m256i*>(last)));
+  }
+  const __m256i faults = _mm256_or_si256(checker.faults, checker.incomplete);
+  lowSurrogate = !_mm256_testz_si256(checker.lowHalves, checker.lowHalves);
+  return _mm256_testz_si256(faults, faults);
+}
+
+#undef Broadcast
+
+#endif
 
 }  // namespace refkanji

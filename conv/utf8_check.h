@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "conv/cpu_features.h"
+
 namespace refkanji {
 
 // The length of the sequence at `p` (1 to 4), `left` bytes being there;
@@ -31,7 +33,17 @@ inline int Utf8SequenceLength(const unsigned char* p, std::ptrdiff_t left) {
 inline bool IsLowSurrogateForm(const unsigned char* p) { return p[0] == 0xED && p[1] >= 0xB0; }
 
 // True when IsUtf8Form(bytes) is. `lowSurrogate` tells whether the bytes
-// hold the three-byte form of a low surrogate half.
+// hold the three-byte form of a low surrogate half. It takes
+// CheckUtf8Avx2 where the processor has it, CheckUtf8Baseline elsewhere.
 bool CheckUtf8(std::string_view bytes, bool& lowSurrogate);
+
+// The same with SSE2 (x86-64) or 64-bit words, and a loop over sequences.
+bool CheckUtf8Baseline(std::string_view bytes, bool& lowSurrogate);
+
+#if REFKANJI_AVX2_KERNELS
+// The same 32 bytes at a time with AVX2, for processors that have it
+// (HasAvx2Kernels).
+bool CheckUtf8Avx2(std::string_view bytes, bool& lowSurrogate);
+#endif
 
 }  // namespace refkanji

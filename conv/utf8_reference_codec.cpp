@@ -5,9 +5,14 @@
 #include <cstring>
 
 #include "conv/byte_scan.h"
+#include "conv/utf8_byte_path_kernels.h"
 #include "conv/reference_codec.h"
 #include "conv/safe_chars.h"
 #include "conv/utf8_check.h"
+
+#if REFKANJI_AVX2_KERNELS
+#include <immintrin.h>
+#endif
 
 namespace refkanji {
 
@@ -210,26 +215,69 @@ const Byte* SkipMemberRun(const Byte* p, const Byte* end) {
 }
 
 // What the repertoire allows the encoder to take for granted; anything
-// else (a test's own repertoire) takes the general steps.
-struct Shortcuts {
-  bool printableAscii;    // 20..7E are members, 00..1F and 7F are not
-  bool noSurrogate;       // no surrogate half is a member
-};
-
-Shortcuts ShortcutsOfSafeChars() {
-  Shortcuts s;
-  s.printableAscii = SafeChars[0] == 0 && SafeChars[1] == 0xFFFFFFFFu &&
-                     SafeChars[2] == 0xFFFFFFFFu && SafeChars[3] == 0x7FFFFFFFu;
-  std::uint32_t surrogates = 0;
-  for (std::size_t w = 0xD800 >> 5; w <= (0xDFFF >> 5); ++w) surrogates |= SafeChars[w];
-  s.noSurrogate = surrogates == 0;
-  return s;
+// else (a test's own repertoire) takes the general steps. Read for each
+// line, as a test may change the repertoire between two lines; the
+// surrogate halves only when the line has a character that needs them.
+bool PrintableAsciiShortcut() {
+  // 20..7E are members, 00..1F and 7F are not.
+  return SafeChars[0] == 0 && SafeChars[1] == 0xFFFFFFFFu && SafeChars[2] == 0xFFFFFFFFu &&
+         SafeChars[3] == 0x7FFFFFFFu;
 }
 
-}  // namespace
+bool NoSurrogateMember() {
+  std::uint32_t surrogates = 0;
+  for (std::size_t w = 0xD800 >> 5; w <= (0xDFFF >> 5); ++w) surrogates |= SafeChars[w];
+  return surrogates == 0;
+}
 
-char* DecodeReferencesUtf8(std::string_view line, char* out) {
-  line = WithoutByteOrderMark(line);
+class Shortcuts {
+ public:
+  bool printableAscii = PrintableAsciiShortcut();
+  bool NoSurrogate() {
+    if (noSurrogate_ < 0) noSurrogate_ = NoSurrogateMember() ? 1 : 0;
+    return noSurrogate_ != 0;
+  }
+
+ private:
+  int noSurrogate_ = -1;  // not read yet
+};
+
+// At the "&" at p: when a reference starts there, puts its character in
+// `c` and returns the byte behind it; null when the "&" is text. Behind
+// an invalid reference's "&#" up to its ";" (or, with no ";" left in the
+// line, to the end) no reference starts: `plainUntil` keeps that end.
+const Byte* ReadReference(const Byte* p, const Byte* end, const Byte*& plainUntil,
+                          std::uint32_t& c) {
+  if (p < plainUntil || end - p < 2 || p[1] != '#') return nullptr;
+  const Byte* after = nullptr;
+  std::int64_t value = QuickNumber(p + 2, end, after);
+  if (value < 0) {
+    const auto* semicolon = static_cast<const Byte*>(
+        std::memchr(p + 2, ';', static_cast<std::size_t>(end - p - 2)));
+    if (!semicolon) {
+      plainUntil = end;
+      return nullptr;
+    }
+    const auto parsed = ParseNumberText(std::string_view(
+        reinterpret_cast<const char*>(p + 2), static_cast<std::size_t>(semicolon - p - 2)));
+    value = parsed && *parsed >= 0 ? *parsed : -1;
+    after = semicolon + 1;
+  }
+  if (value < 0 || value > 0x10FFFF) {
+    plainUntil = after;
+    return nullptr;
+  }
+  c = static_cast<std::uint32_t>(value);
+  return after;
+}
+
+// Writes character `c` of a reference at `out`.
+char* PutCharacter(std::uint32_t c, char* lineStart, char* out) {
+  return c <= 0xFFFF ? PutUnit(c, lineStart, out) : PutFourBytes(c, out);
+}
+
+// Step 1 for a line without its byte-order mark.
+char* DecodeLine(std::string_view line, char* out) {
   const auto* p = reinterpret_cast<const Byte*>(line.data());
   const Byte* const end = p + line.size();
   char* const lineStart = out;
@@ -238,40 +286,19 @@ char* DecodeReferencesUtf8(std::string_view line, char* out) {
     std::memcpy(out, text, static_cast<std::size_t>(to - text));
     out += to - text;
   };
-  // Behind an invalid reference's "&#" up to its ";" (or, with no ";" left
-  // in the line, to the end) no reference starts: the bytes there are text.
   const Byte* plainUntil = p;
   while (p != end) {
     p = SkipPlainRun<RunAscii::kButAmpersand>(p, end);
     if (p == end) break;
     if (*p == '&') {
-      if (p < plainUntil || end - p < 2 || p[1] != '#') {
+      std::uint32_t c;
+      const Byte* const after = ReadReference(p, end, plainUntil, c);
+      if (!after) {
         ++p;
         continue;
       }
-      const Byte* after = nullptr;
-      std::int64_t value = QuickNumber(p + 2, end, after);
-      if (value < 0) {
-        const auto* semicolon = static_cast<const Byte*>(
-            std::memchr(p + 2, ';', static_cast<std::size_t>(end - p - 2)));
-        if (!semicolon) {
-          plainUntil = end;
-          p += 2;
-          continue;
-        }
-        const auto parsed = ParseNumberText(std::string_view(
-            reinterpret_cast<const char*>(p + 2), static_cast<std::size_t>(semicolon - p - 2)));
-        value = parsed && *parsed >= 0 ? *parsed : -1;
-        after = semicolon + 1;
-      }
-      if (value < 0 || value > 0x10FFFF) {
-        plainUntil = after;
-        p += 2;
-        continue;
-      }
       flush(p);
-      const auto c = static_cast<std::uint32_t>(value);
-      out = c <= 0xFFFF ? PutUnit(c, lineStart, out) : PutFourBytes(c, out);
+      out = PutCharacter(c, lineStart, out);
       text = p = after;
       continue;
     }
@@ -291,8 +318,14 @@ char* DecodeReferencesUtf8(std::string_view line, char* out) {
   return out;
 }
 
-char* EncodeReferencesUtf8(std::string_view line, char* out) {
-  const Shortcuts shortcuts = ShortcutsOfSafeChars();
+}  // namespace
+
+char* DecodeReferencesUtf8Baseline(std::string_view line, char* out) {
+  return DecodeLine(WithoutByteOrderMark(line), out);
+}
+
+char* EncodeReferencesUtf8Baseline(std::string_view line, char* out) {
+  Shortcuts shortcuts;
   line = WithoutByteOrderMark(line);
   const auto* p = reinterpret_cast<const Byte*>(line.data());
   const Byte* const end = p + line.size();
@@ -312,7 +345,7 @@ char* EncodeReferencesUtf8(std::string_view line, char* out) {
     if (length < 4) {
       const std::uint32_t unit = UnitOf(p, length);
       const bool member = IsSafeChar(static_cast<char16_t>(unit));
-      if (member && (shortcuts.noSurrogate || !IsSurrogate(unit))) {
+      if (member && (!IsSurrogate(unit) || shortcuts.NoSurrogate())) {
         p += length;
         continue;
       }
@@ -322,7 +355,7 @@ char* EncodeReferencesUtf8(std::string_view line, char* out) {
       std::uint32_t high, low;
       PairOf(p, high, low);
       flush();
-      if (shortcuts.noSurrogate) {
+      if (shortcuts.NoSurrogate()) {
         out = WriteReference(low, WriteReference(high, out));
       } else {
         for (const std::uint32_t unit : {high, low})
@@ -335,6 +368,177 @@ char* EncodeReferencesUtf8(std::string_view line, char* out) {
   }
   flush();
   return out;
+}
+
+#if REFKANJI_AVX2_KERNELS
+
+namespace {
+
+// True when no surrogate half is a member: the 64 words of D800..DFFF.
+REFKANJI_AVX2 bool NoSurrogateMemberAvx2() {
+  const auto* words = reinterpret_cast<const __m256i*>(SafeChars + (0xD800 >> 5));
+  __m256i any = _mm256_setzero_si256();
+  for (int i = 0; i < 8; ++i) any = _mm256_or_si256(any, _mm256_loadu_si256(words + i));
+  return _mm256_testz_si256(any, any);
+}
+
+// Step 3 for the character at p, in a checked line, where the member run
+// stopped: written as itself when a member, else as references. The
+// repertoire has both shortcuts, so no surrogate half is a member.
+char* EncodeCharacter(const Byte*& p, char* out) {
+  const Byte lead = *p;
+  const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (length < 4) {
+    const std::uint32_t unit = UnitOf(p, length);
+    if (IsSafeChar(static_cast<char16_t>(unit))) {
+      std::memcpy(out, p, static_cast<std::size_t>(length));
+      out += length;
+    } else {
+      out = WriteReference(unit, out);
+    }
+  } else {
+    std::uint32_t high, low;
+    PairOf(p, high, low);
+    out = WriteReference(low, WriteReference(high, out));
+  }
+  p += length;
+  return out;
+}
+
+}  // namespace
+
+REFKANJI_AVX2 char* DecodeReferencesUtf8Avx2(std::string_view line, char* out) {
+  line = WithoutByteOrderMark(line);
+  bool lowSurrogate;
+  if (!CheckUtf8Avx2(line, lowSurrogate)) return nullptr;
+  // A low half in three bytes may join the high half before it: the
+  // general steps, which look at each character.
+  if (lowSurrogate) return DecodeLine(line, out);
+  const auto* p = reinterpret_cast<const Byte*>(line.data());
+  const Byte* const end = p + line.size();
+  char* const lineStart = out;
+  const Byte* plainUntil = p;
+  const __m256i ampersands = _mm256_set1_epi8('&');
+  for (;;) {
+    // Copied up to the next "&". The output never runs ahead of the
+    // input, so 32 bytes stored where 32 are read stay within its room.
+    if (end - p >= 32) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+      const auto found = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, ampersands)));
+      if (found == 0) {
+        p += 32;
+        out += 32;
+        continue;
+      }
+      const unsigned k = _tzcnt_u32(found);
+      p += k;
+      out += k;
+    } else {
+      const auto left = static_cast<std::size_t>(end - p);
+      const auto* ampersand = static_cast<const Byte*>(std::memchr(p, '&', left));
+      const std::size_t n = ampersand ? static_cast<std::size_t>(ampersand - p) : left;
+      std::memcpy(out, p, n);
+      out += n;
+      p += n;
+      if (!ampersand) break;
+    }
+    std::uint32_t c;
+    const Byte* const after = ReadReference(p, end, plainUntil, c);
+    if (!after) {
+      *out++ = '&';
+      ++p;
+      continue;
+    }
+    out = PutCharacter(c, lineStart, out);
+    p = after;
+  }
+  return out;
+}
+
+REFKANJI_AVX2 char* EncodeReferencesUtf8Avx2(std::string_view line, char* out) {
+  if (!PrintableAsciiShortcut() || !NoSurrogateMemberAvx2())
+    return EncodeReferencesUtf8Baseline(line, out);
+  line = WithoutByteOrderMark(line);
+  bool lowSurrogate;
+  if (!CheckUtf8Avx2(line, lowSurrogate)) return nullptr;
+  const auto* p = reinterpret_cast<const Byte*>(line.data());
+  const Byte* const end = p + line.size();
+  const __m256i shift = _mm256_set1_epi8(0x60);
+  const __m256i limit = _mm256_set1_epi8(static_cast<char>(0xDE));
+  const __m256i threeMask = _mm256_set1_epi8(static_cast<char>(0xF0));
+  const __m256i threeLead = _mm256_set1_epi8(static_cast<char>(0xE0));
+  const __m256i leadFloor = _mm256_set1_epi8(static_cast<char>(0xC0));
+  while (p != end) {
+    if (end - p >= 32) {
+      // Members copied 32 bytes at a time; the output has room for 32
+      // bytes wherever 4 bytes of input are left.
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+      const auto high = static_cast<unsigned>(_mm256_movemask_epi8(v));
+      // Adding 60 moves 20..7E to 80..DE, the bottom of the signed byte
+      // range: above DE lie the control characters, 7F and bytes from 80.
+      const auto controls =
+          static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_add_epi8(v, shift), limit))) &
+          ~high;
+      unsigned n;
+      if (high == 0) {
+        if (controls == 0) {
+          p += 32;
+          out += 32;
+          continue;
+        }
+        n = _tzcnt_u32(controls);
+      } else {
+        const auto three = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, threeMask), threeLead)));
+        const auto leads = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(v, leadFloor), v)));
+        // Stops: control characters, leads of two or four bytes, and a
+        // three-byte lead whose sequence the block's end cuts.
+        const unsigned stop = controls | (leads & ~three) | (three & 0xC0000000u);
+        n = stop != 0 ? _tzcnt_u32(stop) : 32;
+        for (unsigned before = _bzhi_u32(three, n); before != 0; before = _blsr_u32(before)) {
+          const unsigned k = _tzcnt_u32(before);
+          if (!IsSafeThreeBytes(Load32(p + k))) {
+            n = k;
+            break;
+          }
+        }
+        if (n == 32) {
+          p += 32;
+          out += 32;
+          continue;
+        }
+      }
+      p += n;
+      out += n;
+    } else {
+      const Byte* const run = SkipMemberRun(p, end);
+      std::memcpy(out, p, static_cast<std::size_t>(run - p));
+      out += run - p;
+      p = run;
+      if (p == end) break;
+    }
+    out = EncodeCharacter(p, out);
+  }
+  return out;
+}
+
+#endif
+
+char* DecodeReferencesUtf8(std::string_view line, char* out) {
+#if REFKANJI_AVX2_KERNELS
+  if (HasAvx2Kernels()) return DecodeReferencesUtf8Avx2(line, out);
+#endif
+  return DecodeReferencesUtf8Baseline(line, out);
+}
+
+char* EncodeReferencesUtf8(std::string_view line, char* out) {
+#if REFKANJI_AVX2_KERNELS
+  if (HasAvx2Kernels()) return EncodeReferencesUtf8Avx2(line, out);
+#endif
+  return EncodeReferencesUtf8Baseline(line, out);
 }
 
 }  // namespace refkanji

@@ -1,7 +1,9 @@
 // The UTF-8 byte path against the 16-bit reference path: for every line,
 // the same bytes out of step 1 (source -> work file) and step 3 (work
 // file -> source), and the same lines refused. Also its kernels against
-// their plain loops, and the byte check against the UTF-8 reader.
+// their plain loops, and the byte check against the UTF-8 reader. Each
+// build of the byte path (baseline, and AVX2 where the processor has it)
+// is held to the 16-bit path on its own.
 //
 // Input: one mode byte, then the line.
 //   bit 0: the line is taken as 16-bit text (see UnitsFromBytes) and
@@ -21,6 +23,7 @@
 #include "conv/byte_scan.h"
 #include "conv/reference_codec.h"
 #include "conv/safe_chars.h"
+#include "conv/utf8_byte_path_kernels.h"
 #include "conv/utf8_check.h"
 #include "conv/utf8_form.h"
 #include "conv/utf8_reference_codec.h"
@@ -41,13 +44,32 @@ std::optional<std::string> SixteenBitPath(std::string_view line, bool decode) {
   return out;
 }
 
+using Step = char* (*)(std::string_view, char*);
+
+// Which build of the byte path a call takes.
+enum class Build { kChosen, kBaseline, kAvx2 };
+
+Step StepOf(Build build, bool decode) {
+  switch (build) {
+    case Build::kBaseline:
+      return decode ? refkanji::DecodeReferencesUtf8Baseline : refkanji::EncodeReferencesUtf8Baseline;
+    case Build::kAvx2:
+#if REFKANJI_AVX2_KERNELS
+      return decode ? refkanji::DecodeReferencesUtf8Avx2 : refkanji::EncodeReferencesUtf8Avx2;
+#endif
+    case Build::kChosen:
+      break;
+  }
+  return decode ? refkanji::DecodeReferencesUtf8 : refkanji::EncodeReferencesUtf8;
+}
+
 // The byte path into a buffer of exactly the promised room, so that the
 // address sanitizer sees any byte written past it.
-std::optional<std::string> BytePath(std::string_view line, bool decode) {
+std::optional<std::string> BytePath(std::string_view line, bool decode,
+                                    Build build = Build::kChosen) {
   const std::size_t room = decode ? line.size() : refkanji::kMaxEncodedBytesPerByte * line.size();
   const auto buffer = std::make_unique<char[]>(std::max<std::size_t>(room, 1));
-  char* const end = decode ? refkanji::DecodeReferencesUtf8(line, buffer.get())
-                           : refkanji::EncodeReferencesUtf8(line, buffer.get());
+  char* const end = StepOf(build, decode)(line, buffer.get());
   if (!end) return std::nullopt;
   FUZZ_CHECK(end >= buffer.get() && static_cast<std::size_t>(end - buffer.get()) <= room);
   return std::string(buffer.get(), end);
@@ -123,23 +145,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The byte check accepts what the UTF-8 reader accepts, and tells of a
-  // low surrogate half exactly when the reader finds one in three bytes.
-  bool lowSurrogate = true;
-  const bool accepted = refkanji::CheckUtf8(line, lowSurrogate);
-  FUZZ_CHECK(accepted == refkanji::IsUtf8Form(line));
-  if (accepted) {
+  // low surrogate half exactly when the reader finds one in three bytes;
+  // in each of its builds, and from every start (the AVX2 check meets
+  // the sequences at every place of its 32-byte blocks).
+  const bool accepted = refkanji::IsUtf8Form(line);
+  const bool avx2 = refkanji::HasAvx2Kernels();
+  for (std::size_t from = 0; from <= line.size() && from < 33; ++from) {
+    const std::string_view rest = std::string_view(line).substr(from);
+    const bool restAccepted = from == 0 ? accepted : refkanji::IsUtf8Form(rest);
     bool model = false;
-    for (std::size_t i = 0; i + 1 < line.size(); ++i)
+    for (std::size_t i = from; i + 1 < line.size(); ++i)
       model = model || (bytes[i] == 0xED && bytes[i + 1] >= 0xB0);
-    FUZZ_CHECK(lowSurrogate == model);
+    bool lowSurrogate = true;
+    FUZZ_CHECK(refkanji::CheckUtf8(rest, lowSurrogate) == restAccepted);
+    if (restAccepted) FUZZ_CHECK(lowSurrogate == model);
+    lowSurrogate = true;
+    FUZZ_CHECK(refkanji::CheckUtf8Baseline(rest, lowSurrogate) == restAccepted);
+    if (restAccepted) FUZZ_CHECK(lowSurrogate == model);
+#if REFKANJI_AVX2_KERNELS
+    if (avx2) {
+      lowSurrogate = true;
+      FUZZ_CHECK(refkanji::CheckUtf8Avx2(rest, lowSurrogate) == restAccepted);
+      if (restAccepted) FUZZ_CHECK(lowSurrogate == model);
+    }
+#endif
   }
 
-  // Both steps: the same bytes, the same refusals.
+  // Both steps, in every build: the same bytes, the same refusals.
   for (const bool decode : {true, false}) {
     const auto expected = SixteenBitPath(line, decode);
-    const auto got = BytePath(line, decode);
     FUZZ_CHECK(expected.has_value() == accepted);
-    FUZZ_CHECK(got == expected);
+    FUZZ_CHECK(BytePath(line, decode) == expected);
+    FUZZ_CHECK(BytePath(line, decode, Build::kBaseline) == expected);
+    if (avx2) FUZZ_CHECK(BytePath(line, decode, Build::kAvx2) == expected);
   }
 
   // Properties of the byte path by itself: step 1 never grows a line;

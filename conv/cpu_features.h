@@ -1,0 +1,33 @@
+// Which kernels of the byte path the processor runs.
+//
+// The AVX2 kernels are built for x86-64 with GCC or clang, each function
+// marked for AVX2 on its own (REFKANJI_AVX2), so that the rest of the
+// program keeps the x86-64 baseline and runs anywhere; they are taken
+// only where the processor has AVX2, decided once. They are left out of
+// 64-bit Windows builds, where GCC cannot align the stack to 32 bytes
+// for AVX values it spills (its bug 54412), and out of 32-bit builds.
+#pragma once
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN64)
+#define REFKANJI_AVX2_KERNELS 1
+#define REFKANJI_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#else
+#define REFKANJI_AVX2_KERNELS 0
+#endif
+
+namespace refkanji {
+
+inline bool HasAvx2Kernels() {
+#if REFKANJI_AVX2_KERNELS
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
+
+}  // namespace refkanji

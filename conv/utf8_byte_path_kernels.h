@@ -1,0 +1,28 @@
+// The two builds of each step of the byte path (utf8_reference_codec.h):
+// DecodeReferencesUtf8 and EncodeReferencesUtf8 take the AVX2 one where
+// the processor has it (HasAvx2Kernels), the baseline one elsewhere.
+// Both are here so that the fuzz target and the tests hold each of them
+// to the 16-bit path on any processor that runs them.
+#pragma once
+
+#include <string_view>
+
+#include "conv/cpu_features.h"
+
+namespace refkanji {
+
+// Scans of 16 bytes with SSE2 (x86-64) or 8 in a 64-bit word, and a
+// loop over the characters the scans stop at.
+char* DecodeReferencesUtf8Baseline(std::string_view line, char* out);
+char* EncodeReferencesUtf8Baseline(std::string_view line, char* out);
+
+#if REFKANJI_AVX2_KERNELS
+// The line checked 32 bytes at a time first (CheckUtf8Avx2); then
+// copied 32 bytes at a time, stopping only at "&" (decoding) or at a
+// character that is not printable ASCII or a member in three bytes
+// (encoding).
+char* DecodeReferencesUtf8Avx2(std::string_view line, char* out);
+char* EncodeReferencesUtf8Avx2(std::string_view line, char* out);
+#endif
+
+}  // namespace refkanji
