@@ -81,11 +81,21 @@ std::uint32_t UnitOf(const Byte* p, int length) {
   return ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
 }
 
-int HexValue(Byte b) {
-  if (b >= '0' && b <= '9') return b - '0';
-  b |= 0x20;
-  return b >= 'a' && b <= 'f' ? b - 'a' + 10 : -1;
-}
+// The value of each byte as a hexadecimal digit, -1 for any other byte:
+// one load for each digit of a reference.
+struct HexDigits {
+  signed char value[256];
+  constexpr HexDigits() : value() {
+    for (int b = 0; b < 256; ++b) {
+      value[b] = -1;
+      if (b >= '0' && b <= '9') value[b] = static_cast<signed char>(b - '0');
+      if ((b | 0x20) >= 'a' && (b | 0x20) <= 'f') value[b] = static_cast<signed char>((b | 0x20) - 'a' + 10);
+    }
+  }
+};
+constexpr HexDigits kHexDigits;
+
+int HexValue(Byte b) { return kHexDigits.value[b]; }
 
 // The value of a number text directly followed by ";", in one reading,
 // for every form whose value has at most six significant hexadecimal or
@@ -116,9 +126,9 @@ std::int64_t QuickNumber(const Byte* p, const Byte* end, const Byte*& after) {
       value = value * 16 + d;
     }
   } else {
-    for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+    for (unsigned d; p != end && (d = *p - unsigned{'0'}) < 10; ++p) {
       if (p - significant == 7) return -1;
-      value = value * 10 + (*p - '0');
+      value = value * 10 + d;
     }
   }
   if (p == digits || p == end || *p != ';') return -1;
@@ -469,10 +479,14 @@ REFKANJI_AVX2 char* EncodeReferencesUtf8Avx2(std::string_view line, char* out) {
   const __m256i threeMask = _mm256_set1_epi8(static_cast<char>(0xF0));
   const __m256i threeLead = _mm256_set1_epi8(static_cast<char>(0xE0));
   const __m256i leadFloor = _mm256_set1_epi8(static_cast<char>(0xC0));
+  const __m256i low4 = _mm256_set1_epi8(0x0F);
+  const __m256i low6 = _mm256_set1_epi8(0x3F);
+  const __m256i weights = _mm256_set1_epi16(0x4001);
+  alignas(32) std::uint16_t units[48] = {};
   while (p != end) {
-    if (end - p >= 32) {
-      // Members copied 32 bytes at a time; the output has room for 32
-      // bytes wherever 4 bytes of input are left.
+    if (end - p >= 36) {
+      // Members copied 32 bytes at a time (36 read); the output has room
+      // for 34 bytes wherever 5 bytes of input are left.
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
       const auto high = static_cast<unsigned>(_mm256_movemask_epi8(v));
@@ -494,20 +508,51 @@ REFKANJI_AVX2 char* EncodeReferencesUtf8Avx2(std::string_view line, char* out) {
             _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, threeMask), threeLead)));
         const auto leads = static_cast<unsigned>(
             _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(v, leadFloor), v)));
-        // Stops: control characters, leads of two or four bytes, and a
-        // three-byte lead whose sequence the block's end cuts.
-        const unsigned stop = controls | (leads & ~three) | (three & 0xC0000000u);
+        // Stops: control characters and leads of two or four bytes; then
+        // the first three-byte character before them that is not a member.
+        // Their lookups go four at a time, those past the last lead
+        // reading the unit at 32, so that the number of rounds, not of
+        // leads, decides the loop's branch.
+        const unsigned stop = controls | (leads & ~three);
         n = stop != 0 ? _tzcnt_u32(stop) : 32;
-        for (unsigned before = _bzhi_u32(three, n); before != 0; before = _blsr_u32(before)) {
-          const unsigned k = _tzcnt_u32(before);
-          if (!IsSafeThreeBytes(Load32(p + k))) {
-            n = k;
-            break;
-          }
+        std::uint64_t before = _bzhi_u32(three, n), outside = 0;
+        if (before != 0) {
+          // The code unit of the three-byte sequence that would start at
+          // each byte, made for all 32 at once.
+          const __m256i first = _mm256_permute4x64_epi64(_mm256_and_si256(v, low4), 0xD8);
+          const __m256i second = _mm256_permute4x64_epi64(
+              _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), low6), 0xD8);
+          const __m256i third = _mm256_permute4x64_epi64(
+              _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2)), low6), 0xD8);
+          // (second, first) pairs weighed 1 and 64, moved up by six bits,
+          // and the third byte in the six below.
+          const __m256i zero = _mm256_setzero_si256();
+          _mm256_store_si256(reinterpret_cast<__m256i*>(units),
+                             _mm256_or_si256(_mm256_slli_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(second, first), weights), 6),
+                                             _mm256_unpacklo_epi8(third, zero)));
+          _mm256_store_si256(reinterpret_cast<__m256i*>(units + 16),
+                             _mm256_or_si256(_mm256_slli_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(second, first), weights), 6),
+                                             _mm256_unpackhi_epi8(third, zero)));
+          do {
+            for (int i = 0; i < 4; ++i) {
+              const auto k = static_cast<unsigned>(_tzcnt_u64(before));  // 64 when none is left
+              const unsigned at = k < 32 ? k : 32;
+              const unsigned unit = units[at];
+              outside |= std::uint64_t{(~SafeChars[unit >> 5] >> (unit & 31)) & 1} << at;
+              before = _blsr_u64(before);
+            }
+          } while (before != 0);
         }
-        if (n == 32) {
-          p += 32;
-          out += 32;
+        outside &= 0xFFFFFFFFu;
+        if (outside != 0) {
+          n = static_cast<unsigned>(_tzcnt_u64(outside));
+        } else if (n == 32) {
+          // A three-byte character cut by the block's end goes with it:
+          // one or two bytes more, copied behind the 32.
+          const unsigned more = (three >> 30 & 1) + (three >> 31) * 2;
+          std::memcpy(out + 32, p + 32, 2);
+          p += 32 + more;
+          out += 32 + more;
           continue;
         }
       }
