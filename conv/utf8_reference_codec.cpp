@@ -1,5 +1,6 @@
 #include "conv/utf8_reference_codec.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -466,6 +467,46 @@ REFKANJI_AVX2 char* DecodeReferencesUtf8Avx2(std::string_view line, char* out) {
   return out;
 }
 
+// For eight code units: 1 in the 32-bit lane of each member, 0 elsewhere.
+REFKANJI_AVX2 inline __m256i MemberBits(__m128i eight) {
+  const __m256i units = _mm256_cvtepu16_epi32(eight);
+  const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(SafeChars),
+                                              _mm256_srli_epi32(units, 5), 4);
+  return _mm256_and_si256(_mm256_srlv_epi32(word, _mm256_and_si256(units, _mm256_set1_epi32(31))),
+                          _mm256_set1_epi32(1));
+}
+
+// Copies n bytes, at most 34, in a few overlapping moves that read and
+// write only the n bytes.
+REFKANJI_AVX2 inline void CopyShort(char* to, const Byte* from, unsigned n) {
+  auto move16 = [](char* t, const Byte* f) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t), _mm_loadu_si128(reinterpret_cast<const __m128i*>(f)));
+  };
+  if (n >= 16) {
+    if (n > 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+    } else {
+      move16(to, from);
+    }
+    move16(to + n - 16, from + n - 16);
+  } else if (n >= 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else {
+    for (unsigned i = 0; i < n; ++i) to[i] = static_cast<char>(from[i]);
+  }
+}
+
 REFKANJI_AVX2 char* EncodeReferencesUtf8Avx2(std::string_view line, char* out) {
   if (!PrintableAsciiShortcut() || !NoSurrogateMemberAvx2())
     return EncodeReferencesUtf8Baseline(line, out);
@@ -482,89 +523,92 @@ REFKANJI_AVX2 char* EncodeReferencesUtf8Avx2(std::string_view line, char* out) {
   const __m256i low4 = _mm256_set1_epi8(0x0F);
   const __m256i low6 = _mm256_set1_epi8(0x3F);
   const __m256i weights = _mm256_set1_epi16(0x4001);
-  alignas(32) std::uint16_t units[48] = {};
-  while (p != end) {
-    if (end - p >= 36) {
-      // Members copied 32 bytes at a time (36 read); the output has room
-      // for 34 bytes wherever 5 bytes of input are left.
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
-      const auto high = static_cast<unsigned>(_mm256_movemask_epi8(v));
-      // Adding 60 moves 20..7E to 80..DE, the bottom of the signed byte
-      // range: above DE lie the control characters, 7F and bytes from 80.
-      const auto controls =
-          static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_add_epi8(v, shift), limit))) &
-          ~high;
-      unsigned n;
-      if (high == 0) {
-        if (controls == 0) {
-          p += 32;
-          out += 32;
-          continue;
-        }
-        n = _tzcnt_u32(controls);
-      } else {
-        const auto three = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, threeMask), threeLead)));
-        const auto leads = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(v, leadFloor), v)));
-        // Stops: control characters and leads of two or four bytes; then
-        // the first three-byte character before them that is not a member.
-        // Their lookups go four at a time, those past the last lead
-        // reading the unit at 32, so that the number of rounds, not of
-        // leads, decides the loop's branch.
-        const unsigned stop = controls | (leads & ~three);
-        n = stop != 0 ? _tzcnt_u32(stop) : 32;
-        std::uint64_t before = _bzhi_u32(three, n), outside = 0;
-        if (before != 0) {
-          // The code unit of the three-byte sequence that would start at
-          // each byte, made for all 32 at once.
-          const __m256i first = _mm256_permute4x64_epi64(_mm256_and_si256(v, low4), 0xD8);
-          const __m256i second = _mm256_permute4x64_epi64(
-              _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), low6), 0xD8);
-          const __m256i third = _mm256_permute4x64_epi64(
-              _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2)), low6), 0xD8);
-          // (second, first) pairs weighed 1 and 64, moved up by six bits,
-          // and the third byte in the six below.
-          const __m256i zero = _mm256_setzero_si256();
-          _mm256_store_si256(reinterpret_cast<__m256i*>(units),
-                             _mm256_or_si256(_mm256_slli_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(second, first), weights), 6),
-                                             _mm256_unpacklo_epi8(third, zero)));
-          _mm256_store_si256(reinterpret_cast<__m256i*>(units + 16),
-                             _mm256_or_si256(_mm256_slli_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(second, first), weights), 6),
-                                             _mm256_unpackhi_epi8(third, zero)));
-          do {
-            for (int i = 0; i < 4; ++i) {
-              const auto k = static_cast<unsigned>(_tzcnt_u64(before));  // 64 when none is left
-              const unsigned at = k < 32 ? k : 32;
-              const unsigned unit = units[at];
-              outside |= std::uint64_t{(~SafeChars[unit >> 5] >> (unit & 31)) & 1} << at;
-              before = _blsr_u64(before);
-            }
-          } while (before != 0);
-        }
-        outside &= 0xFFFFFFFFu;
-        if (outside != 0) {
-          n = static_cast<unsigned>(_tzcnt_u64(outside));
-        } else if (n == 32) {
-          // A three-byte character cut by the block's end goes with it:
-          // one or two bytes more, copied behind the 32.
-          const unsigned more = (three >> 30 & 1) + (three >> 31) * 2;
-          std::memcpy(out + 32, p + 32, 2);
-          p += 32 + more;
-          out += 32 + more;
-          continue;
-        }
+  // Blocks of 32 bytes while 36 are left (the lookups read up to 4 bytes
+  // past a block, and the output has room for 34 bytes wherever 5 bytes
+  // of input are left).
+  while (end - p >= 36) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const auto high = static_cast<unsigned>(_mm256_movemask_epi8(v));
+    // Adding 60 moves 20..7E to 80..DE, the bottom of the signed byte
+    // range: above DE lie the control characters, 7F and bytes from 80.
+    const auto controls =
+        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_add_epi8(v, shift), limit))) &
+        ~high;
+    // Where the characters that are not written as they stand start:
+    // control characters, leads of two or four bytes, and three-byte
+    // characters outside the repertoire.
+    unsigned outside = controls;
+    unsigned blockEnd = 32;
+    if (high != 0) {
+      const auto three = static_cast<unsigned>(
+          _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, threeMask), threeLead)));
+      const auto leads = static_cast<unsigned>(
+          _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(v, leadFloor), v)));
+      outside |= leads & ~three;
+      // A three-byte character cut by the block's end goes with it.
+      blockEnd += (three >> 30 & 1) + (three >> 31) * 2;
+      if (three != 0) {
+        // The code unit of the three-byte sequence that would start at
+        // each byte, made for all 32 at once: (second, first) pairs
+        // weighed 1 and 64, moved up by six bits, and the third byte in
+        // the six below; then the unit's word of SafeChars gathered, eight
+        // at a time, and its bit shifted down. Every unit so made indexes
+        // SafeChars, leads or not; only the leads' bits are kept.
+        const __m256i first = _mm256_permute4x64_epi64(_mm256_and_si256(v, low4), 0xD8);
+        const __m256i second = _mm256_permute4x64_epi64(
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), low6), 0xD8);
+        const __m256i third = _mm256_permute4x64_epi64(
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2)), low6), 0xD8);
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i unitsLow = _mm256_or_si256(
+            _mm256_slli_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(second, first), weights), 6),
+            _mm256_unpacklo_epi8(third, zero));  // bytes 0..15
+        const __m256i unitsHigh = _mm256_or_si256(
+            _mm256_slli_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(second, first), weights), 6),
+            _mm256_unpackhi_epi8(third, zero));  // bytes 16..31
+        // Eight 32-bit results to bytes, in order, by two packs.
+        const __m256i low16 = _mm256_packs_epi32(MemberBits(_mm256_castsi256_si128(unitsLow)),
+                                                 MemberBits(_mm256_extracti128_si256(unitsLow, 1)));
+        const __m256i high16 = _mm256_packs_epi32(MemberBits(_mm256_castsi256_si128(unitsHigh)),
+                                                  MemberBits(_mm256_extracti128_si256(unitsHigh, 1)));
+        const __m256i member = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(low16, high16),
+                                                           _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+        const auto memberBits = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(member, _mm256_set1_epi8(1))));
+        outside |= three & ~memberBits;
       }
-      p += n;
-      out += n;
-    } else {
-      const Byte* const run = SkipMemberRun(p, end);
-      std::memcpy(out, p, static_cast<std::size_t>(run - p));
-      out += run - p;
-      p = run;
-      if (p == end) break;
     }
+    if (outside == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+      std::memcpy(out + 32, p + 32, 2);
+      p += blockEnd;
+      out += blockEnd;
+      continue;
+    }
+    // Members between the others copied, the others written one by one.
+    unsigned at = 0;
+    for (;;) {
+      const unsigned first = _tzcnt_u32(outside >> at << at);  // 32 when none is left
+      const unsigned next = first < 32 ? first : blockEnd;
+      CopyShort(out, p + at, next - at);
+      out += next - at;
+      if (next == blockEnd) {
+        at = next;
+        break;
+      }
+      const Byte* q = p + next;
+      out = EncodeCharacter(q, out);
+      at = static_cast<unsigned>(q - p);
+      if (at >= 32) break;
+    }
+    p += at;
+  }
+  while (p != end) {
+    const Byte* const run = SkipMemberRun(p, end);
+    std::memcpy(out, p, static_cast<std::size_t>(run - p));
+    out += run - p;
+    p = run;
+    if (p == end) break;
     out = EncodeCharacter(p, out);
   }
   return out;

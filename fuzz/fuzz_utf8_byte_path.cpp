@@ -13,6 +13,9 @@
 //   bit 2: units at odd positions become members
 //   bit 3: TAB becomes a member and 'q' does not (no printable-ASCII
 //          shortcut for the encoder)
+//   bits 4..7: n, and 5 * n mod 32 bytes of ASCII go before the line, so
+//          that its characters meet the edges of the 16- and 32-byte
+//          blocks of the kernels at every place
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -108,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     line.clear();
     refkanji::AppendUtf8(units, line);
   }
+  line.insert(0, std::string((mode >> 4) * 5 % 32, 'z'));
 
   refkanji::fuzz::RestoreSafeChars();
   if (mode & 2)

@@ -14,6 +14,7 @@
 #include "conv/reference_codec.h"
 #include "conv/repertoire_fill.h"
 #include "conv/safe_chars.h"
+#include "conv/utf8_byte_path_kernels.h"
 #include "conv/utf8_form.h"
 #include "tests/fake_platform.h"
 #include "tests/scoped_safe_chars.h"
@@ -32,11 +33,14 @@ std::optional<std::string> SixteenBitPath(std::string_view line, bool decode) {
   return out;
 }
 
-std::optional<std::string> BytePath(std::string_view line, bool decode) {
+using Step = char* (*)(std::string_view, char*);
+
+std::optional<std::string> BytePath(std::string_view line, bool decode,
+                                    Step decodeStep = DecodeReferencesUtf8,
+                                    Step encodeStep = EncodeReferencesUtf8) {
   const std::size_t room = decode ? line.size() : kMaxEncodedBytesPerByte * line.size();
   const auto buffer = std::make_unique<char[]>(room + 1);
-  char* const end = decode ? DecodeReferencesUtf8(line, buffer.get())
-                           : EncodeReferencesUtf8(line, buffer.get());
+  char* const end = decode ? decodeStep(line, buffer.get()) : encodeStep(line, buffer.get());
   if (!end) return std::nullopt;
   return std::string(buffer.get(), end);
 }
@@ -72,6 +76,12 @@ std::string Times(int n, const std::string& s) {
   for (int i = 0; i < n; ++i) out += s;
   return out;
 }
+
+// n bytes of ASCII, to put what follows at a given place of a block.
+std::string Pad(int n) { return std::string(n, 'a'); }
+
+const std::string kHalfWidthA = "\xEF\xBD\xB1";  // U+FF71, not a member
+const std::string kEAcute = "\xC3\xA9";           // U+00E9, not a member
 
 const LineCase kLines[] = {
     {"lone_high_half", "a" + kHigh + "b", "a" + kHigh + "b", "a&#xD83D;b"},
@@ -126,6 +136,55 @@ const LineCase kLines[] = {
     {"kana_run_cut_off_at_the_end", Times(6, kA) + "\xE3\x81", std::nullopt, std::nullopt},
     {"kana_run_then_stray_continuation", "a" + Times(6, kA) + "\x80" + kA, std::nullopt,
      std::nullopt},
+    // The edges of the 16- and 32-byte blocks of the scans: a character
+    // across the edge or last in a block, a reference or "&" there, a
+    // fault there, in lines longer and shorter than a block.
+    {"kana_across_the_16_byte_edge", Pad(15) + kA + Pad(30), Pad(15) + kA + Pad(30),
+     Pad(15) + kA + Pad(30)},
+    {"kana_across_the_32_byte_edge", Pad(31) + kA + Pad(10), Pad(31) + kA + Pad(10),
+     Pad(31) + kA + Pad(10)},
+    {"kana_across_the_32_byte_edge_by_one", Pad(30) + kA + Pad(10), Pad(30) + kA + Pad(10),
+     Pad(30) + kA + Pad(10)},
+    {"kana_across_the_64_byte_edge", Pad(62) + kA + Pad(10), Pad(62) + kA + Pad(10),
+     Pad(62) + kA + Pad(10)},
+    {"kana_last_before_a_short_end", Pad(33) + kA, Pad(33) + kA, Pad(33) + kA},
+    {"outsider_across_the_32_byte_edge", Pad(30) + kHalfWidthA + Pad(10),
+     Pad(30) + kHalfWidthA + Pad(10), Pad(30) + "&#xFF71;" + Pad(10)},
+    {"two_bytes_last_in_a_block", Pad(31) + kEAcute + Pad(10), Pad(31) + kEAcute + Pad(10),
+     Pad(31) + "&#x00E9;" + Pad(10)},
+    {"control_last_in_a_block", Pad(31) + "\x01" + Pad(10), Pad(31) + "\x01" + Pad(10),
+     Pad(31) + "&#x0001;" + Pad(10)},
+    {"four_bytes_across_the_32_byte_edge", Pad(30) + kSmile + Pad(10),
+     Pad(30) + kSmile + Pad(10), Pad(30) + kRefsOfSmile + Pad(10)},
+    {"e0_lead_across_the_32_byte_edge", Pad(31) + "\xE0\xA0\x80" + Pad(10),
+     Pad(31) + "\xE0\xA0\x80" + Pad(10), Pad(31) + "&#x0800;" + Pad(10)},
+    {"ed_lead_across_the_32_byte_edge", Pad(31) + "\xED\x9F\xBF" + Pad(10),
+     Pad(31) + "\xED\x9F\xBF" + Pad(10), Pad(31) + "&#xD7FF;" + Pad(10)},
+    {"halves_across_the_32_byte_edge", Pad(29) + kHigh + kLow + Pad(10),
+     Pad(29) + kSmile + Pad(10), Pad(29) + kRefsOfSmile + Pad(10)},
+    {"ampersand_last_in_a_block", Pad(31) + "&#x3042;" + Pad(10), Pad(31) + kA + Pad(10),
+     Pad(31) + "&#x3042;" + Pad(10)},
+    {"reference_across_the_32_byte_edge", Pad(28) + "&#12354;" + Pad(10),
+     Pad(28) + kA + Pad(10), Pad(28) + "&#12354;" + Pad(10)},
+    {"ampersand_last_in_the_line", Pad(40) + "&", Pad(40) + "&", Pad(40) + "&"},
+    {"invalid_reference_across_the_edge_then_a_valid_one", Pad(30) + "&#x4G;&#65;" + Pad(30),
+     Pad(30) + "&#x4G;A" + Pad(30), Pad(30) + "&#x4G;&#65;" + Pad(30)},
+    {"line_of_exactly_32_bytes", Times(10, kA) + "ab", Times(10, kA) + "ab",
+     Times(10, kA) + "ab"},
+    {"outsiders_between_members_in_one_block",
+     "a" + kA + "\t" + kA + kHalfWidthA + "b" + kSmile + kA + Pad(20),
+     "a" + kA + "\t" + kA + kHalfWidthA + "b" + kSmile + kA + Pad(20),
+     "a" + kA + "&#x0009;" + kA + "&#xFF71;b" + kRefsOfSmile + kA + Pad(20)},
+    {"kana_over_many_blocks_with_an_outsider", Times(40, kA) + kEAcute + Times(20, kA),
+     Times(40, kA) + kEAcute + Times(20, kA), Times(40, kA) + "&#x00E9;" + Times(20, kA)},
+    {"overlong_across_the_32_byte_edge", Pad(31) + "\xE0\x80\x80" + Pad(10), std::nullopt,
+     std::nullopt},
+    {"cut_off_at_the_end_of_a_block", Pad(30) + "\xE3\x81", std::nullopt, std::nullopt},
+    {"cut_off_at_the_end_of_two_blocks", Pad(62) + "\xF0\x9F", std::nullopt, std::nullopt},
+    {"stray_continuation_first_in_a_block", Pad(32) + "\x80" + Pad(10), std::nullopt,
+     std::nullopt},
+    {"beyond_10FFFF_across_the_32_byte_edge", Pad(30) + "\xF4\x90\x80\x80" + Pad(10),
+     std::nullopt, std::nullopt},
 };
 
 class LineTest : public RealRepertoire, public ::testing::WithParamInterface<LineCase> {};
@@ -136,6 +195,17 @@ TEST_P(LineTest, BothPathsGiveTheSameBytes) {
   EXPECT_EQ(BytePath(c.line, true), c.work);
   EXPECT_EQ(SixteenBitPath(c.line, false), c.back);
   EXPECT_EQ(BytePath(c.line, false), c.back);
+  // Each build of the byte path, whichever the processor takes.
+  EXPECT_EQ(BytePath(c.line, true, DecodeReferencesUtf8Baseline, EncodeReferencesUtf8Baseline),
+            c.work);
+  EXPECT_EQ(BytePath(c.line, false, DecodeReferencesUtf8Baseline, EncodeReferencesUtf8Baseline),
+            c.back);
+#if REFKANJI_AVX2_KERNELS
+  if (HasAvx2Kernels()) {
+    EXPECT_EQ(BytePath(c.line, true, DecodeReferencesUtf8Avx2, EncodeReferencesUtf8Avx2), c.work);
+    EXPECT_EQ(BytePath(c.line, false, DecodeReferencesUtf8Avx2, EncodeReferencesUtf8Avx2), c.back);
+  }
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LineTest, ::testing::ValuesIn(kLines),
