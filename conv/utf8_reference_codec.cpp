@@ -467,15 +467,6 @@ REFKANJI_AVX2 char* DecodeReferencesUtf8Avx2(std::string_view line, char* out) {
   return out;
 }
 
-// For eight code units: 1 in the 32-bit lane of each member, 0 elsewhere.
-REFKANJI_AVX2 inline __m256i MemberBits(__m128i eight) {
-  const __m256i units = _mm256_cvtepu16_epi32(eight);
-  const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(SafeChars),
-                                              _mm256_srli_epi32(units, 5), 4);
-  return _mm256_and_si256(_mm256_srlv_epi32(word, _mm256_and_si256(units, _mm256_set1_epi32(31))),
-                          _mm256_set1_epi32(1));
-}
-
 // Copies n bytes, at most 34, in a few overlapping moves that read and
 // write only the n bytes.
 REFKANJI_AVX2 inline void CopyShort(char* to, const Byte* from, unsigned n) {
@@ -523,6 +514,8 @@ REFKANJI_AVX2 char* EncodeReferencesUtf8Avx2(std::string_view line, char* out) {
   const __m256i low4 = _mm256_set1_epi8(0x0F);
   const __m256i low6 = _mm256_set1_epi8(0x3F);
   const __m256i weights = _mm256_set1_epi16(0x4001);
+  alignas(32) std::uint16_t units[65] = {};
+  units[64] = u' ';
   // Blocks of 32 bytes while 36 are left (the lookups read up to 4 bytes
   // past a block, and the output has room for 34 bytes wherever 5 bytes
   // of input are left).
@@ -551,31 +544,43 @@ REFKANJI_AVX2 char* EncodeReferencesUtf8Avx2(std::string_view line, char* out) {
         // The code unit of the three-byte sequence that would start at
         // each byte, made for all 32 at once: (second, first) pairs
         // weighed 1 and 64, moved up by six bits, and the third byte in
-        // the six below; then the unit's word of SafeChars gathered, eight
-        // at a time, and its bit shifted down. Every unit so made indexes
-        // SafeChars, leads or not; only the leads' bits are kept.
+        // the six below.
         const __m256i first = _mm256_permute4x64_epi64(_mm256_and_si256(v, low4), 0xD8);
         const __m256i second = _mm256_permute4x64_epi64(
             _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), low6), 0xD8);
         const __m256i third = _mm256_permute4x64_epi64(
             _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2)), low6), 0xD8);
         const __m256i zero = _mm256_setzero_si256();
-        const __m256i unitsLow = _mm256_or_si256(
-            _mm256_slli_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(second, first), weights), 6),
-            _mm256_unpacklo_epi8(third, zero));  // bytes 0..15
-        const __m256i unitsHigh = _mm256_or_si256(
-            _mm256_slli_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(second, first), weights), 6),
-            _mm256_unpackhi_epi8(third, zero));  // bytes 16..31
-        // Eight 32-bit results to bytes, in order, by two packs.
-        const __m256i low16 = _mm256_packs_epi32(MemberBits(_mm256_castsi256_si128(unitsLow)),
-                                                 MemberBits(_mm256_extracti128_si256(unitsLow, 1)));
-        const __m256i high16 = _mm256_packs_epi32(MemberBits(_mm256_castsi256_si128(unitsHigh)),
-                                                  MemberBits(_mm256_extracti128_si256(unitsHigh, 1)));
-        const __m256i member = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(low16, high16),
-                                                           _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-        const auto memberBits = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(member, _mm256_set1_epi8(1))));
-        outside |= three & ~memberBits;
+        _mm256_store_si256(
+            reinterpret_cast<__m256i*>(units),
+            _mm256_or_si256(_mm256_slli_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(second, first), weights), 6),
+                            _mm256_unpacklo_epi8(third, zero)));
+        _mm256_store_si256(
+            reinterpret_cast<__m256i*>(units + 16),
+            _mm256_or_si256(_mm256_slli_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(second, first), weights), 6),
+                            _mm256_unpackhi_epi8(third, zero)));
+        // Whether all are members, four lookups a round, those past the
+        // last lead reading the unit at 64 (a space), so that the number
+        // of rounds, not of leads, decides the loop's branch; which are
+        // not, only when some are not.
+        auto member = [&units](unsigned at) {
+          const unsigned unit = units[at];
+          return SafeChars[unit >> 5] >> (unit & 31);  // in bit 0
+        };
+        std::uint64_t left = three;
+        unsigned all = 1;
+        do {
+          for (int i = 0; i < 4; ++i) {
+            all &= member(static_cast<unsigned>(_tzcnt_u64(left)));  // 64 when none is left
+            left = _blsr_u64(left);
+          }
+        } while (left != 0);
+        if ((all & 1) == 0) {
+          for (unsigned some = three; some != 0; some = _blsr_u32(some)) {
+            const unsigned k = _tzcnt_u32(some);
+            outside |= (~member(k) & 1) << k;
+          }
+        }
       }
     }
     if (outside == 0) {
