@@ -447,6 +447,7 @@ REFKANJI_AVX2 char* DecodeReferencesUtf8Avx2(std::string_view line, char* out) {
       out += k;
     } else {
       const auto left = static_cast<std::size_t>(end - p);
+      if (left == 0) break;
       const auto* ampersand = static_cast<const Byte*>(std::memchr(p, '&', left));
       const std::size_t n = ampersand ? static_cast<std::size_t>(ampersand - p) : left;
       std::memcpy(out, p, n);
@@ -516,9 +517,9 @@ REFKANJI_AVX2 char* EncodeReferencesUtf8Avx2(std::string_view line, char* out) {
   const __m256i weights = _mm256_set1_epi16(0x4001);
   alignas(32) std::uint16_t units[65] = {};
   units[64] = u' ';
-  // Blocks of 32 bytes while 36 are left (the lookups read up to 4 bytes
-  // past a block, and the output has room for 34 bytes wherever 5 bytes
-  // of input are left).
+  // Blocks of 32 bytes while 36 are left: a block's loads and the
+  // character begun at its end reach at most 3 bytes past it, and the
+  // output has room for 34 bytes wherever 5 bytes of input are left.
   while (end - p >= 36) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const auto high = static_cast<unsigned>(_mm256_movemask_epi8(v));
