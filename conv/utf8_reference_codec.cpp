@@ -257,8 +257,10 @@ class Shortcuts {
 // `c` and returns the byte behind it; null when the "&" is text. Behind
 // an invalid reference's "&#" up to its ";" (or, with no ";" left in the
 // line, to the end) no reference starts: `plainUntil` keeps that end.
-const Byte* ReadReference(const Byte* p, const Byte* end, const Byte*& plainUntil,
-                          std::uint32_t& c) {
+// Inlined: it runs at every "&".
+[[gnu::always_inline]] inline const Byte* ReadReference(const Byte* p, const Byte* end,
+                                                        const Byte*& plainUntil,
+                                                        std::uint32_t& c) {
   if (p < plainUntil || end - p < 2 || p[1] != '#') return nullptr;
   const Byte* after = nullptr;
   std::int64_t value = QuickNumber(p + 2, end, after);
