@@ -562,9 +562,10 @@ REFKANJI_AVX2 char* EncodeReferencesUtf8Avx2(std::string_view line, char* out) {
             reinterpret_cast<__m256i*>(units + 16),
             _mm256_or_si256(_mm256_slli_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(second, first), weights), 6),
                             _mm256_unpackhi_epi8(third, zero)));
-        // Whether all are members, four lookups a round, those past the
+        // Whether all are members, six lookups a round, those past the
         // last lead reading the unit at 64 (a space), so that the number
-        // of rounds, not of leads, decides the loop's branch; which are
+        // of rounds, not of leads, decides the loop's branch (two rounds
+        // for a block of kana and kanji, which holds 10 or 11); which are
         // not, only when some are not.
         auto member = [&units](unsigned at) {
           const unsigned unit = units[at];
@@ -573,7 +574,7 @@ REFKANJI_AVX2 char* EncodeReferencesUtf8Avx2(std::string_view line, char* out) {
         std::uint64_t left = three;
         unsigned all = 1;
         do {
-          for (int i = 0; i < 4; ++i) {
+          for (int i = 0; i < 6; ++i) {
             all &= member(static_cast<unsigned>(_tzcnt_u64(left)));  // 64 when none is left
             left = _blsr_u64(left);
           }
