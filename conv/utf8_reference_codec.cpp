@@ -198,8 +198,9 @@ bool IsSafeThreeBytes(std::uint32_t w) {
 }
 
 // Past the run of printable ASCII and member characters in three bytes
-// at p, 16 bytes at a time.
-const Byte* SkipMemberRun(const Byte* p, const Byte* end) {
+// at p, 16 bytes at a time. Inlined in both encoders, as it was in the
+// one before the AVX2 one came.
+[[gnu::always_inline]] inline const Byte* SkipMemberRun(const Byte* p, const Byte* end) {
   unsigned n;
   do {
     // Fewer than 16 bytes left: a copy padded with FF, which no run takes,
