@@ -6,7 +6,9 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -72,6 +74,16 @@ class Workers {
     }
   }
   ~Workers() { Stop(); }
+  // Null where no thread can be made (a limit on processes, say): the
+  // caller then converts on its own thread.
+  static std::unique_ptr<Workers> Start(unsigned count, LineConversion convert,
+                                        std::size_t roomPerByte) {
+    try {
+      return std::make_unique<Workers>(count, convert, roomPerByte);
+    } catch (const std::system_error&) {
+      return nullptr;
+    }
+  }
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
 
@@ -163,7 +175,9 @@ std::size_t LineBlockConverter::Run(TextReader& in, TextWriter& out, LineConvers
   if (jobs.size() < (workerCount <= 1 ? 1 : workerCount + 2))
     jobs.resize(workerCount <= 1 ? 1 : workerCount + 2);
 
-  if (workerCount <= 1) {
+  std::unique_ptr<Workers> workers;
+  if (workerCount > 1) workers = Workers::Start(workerCount, convert, roomPerByte);
+  if (!workers) {
     Job& job = jobs.front();
     while (in.ReadLines(job.in, blockBytes)) {
       ConvertBlock(convert, roomPerByte, job);
@@ -174,7 +188,6 @@ std::size_t LineBlockConverter::Run(TextReader& in, TextWriter& out, LineConvers
 
   std::deque<Job*> idle, busy;
   for (Job& job : jobs) idle.push_back(&job);
-  Workers workers(workerCount, convert, roomPerByte);
   std::exception_ptr readError;
   bool reading = true;
   for (;;) {
@@ -189,13 +202,13 @@ std::size_t LineBlockConverter::Run(TextReader& in, TextWriter& out, LineConvers
       }
       if (!reading) break;
       idle.pop_front();
-      workers.Give(job);
+      workers->Give(job);
       busy.push_back(&job);
     }
     if (busy.empty()) break;
     Job& oldest = *busy.front();
     busy.pop_front();
-    workers.AwaitDone(oldest);
+    workers->AwaitDone(oldest);
     if (const std::size_t refused = finish(oldest)) return refused;
     idle.push_back(&oldest);
   }
