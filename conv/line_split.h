@@ -6,7 +6,32 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace refkanji {
+
+// The first CR or LF in [p, end), or end: one pass over the bytes where
+// a search for each would make two.
+inline const char* FindLineBreakPlain(const char* p, const char* end) {
+  while (p != end && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
+inline const char* FindLineBreak(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned breaks = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    if (breaks != 0) return p + __builtin_ctz(breaks);
+  }
+#endif
+  return FindLineBreakPlain(p, end);
+}
 
 // Calls `line(text)` for each line of `block`, which holds whole lines:
 // it ends behind a break (and a CR at its end is not followed by LF in
@@ -15,19 +40,9 @@ template <typename LineFn>
 void ForEachLine(std::string_view block, LineFn&& line) {
   const char* p = block.data();
   const char* const end = p + block.size();
-  // The next LF is remembered: lines that end in lone CRs must not
-  // search the same bytes for it again and again.
-  const char* lf = nullptr;
-  bool lfSought = false;
   while (p != end) {
-    if (!lfSought || (lf && lf < p)) {
-      lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
-      lfSought = true;
-    }
-    const char* const limit = lf ? lf : end;
-    const char* brk = static_cast<const char*>(std::memchr(p, '\r', limit - p));
-    if (!brk) brk = lf;
-    if (!brk) {
+    const char* const brk = FindLineBreak(p, end);
+    if (brk == end) {
       line(std::string_view(p, end - p));
       return;
     }

@@ -198,6 +198,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckReader(content, utf8, ReadSizes(selector, large), expected);
   // And at one extreme: a byte a read, or (padded) all the reader asks for.
   CheckReader(content, utf8, ReadSizes(large ? 1 : 0, large), expected);
+  // The break scan against its plain loop, from every start.
+  for (std::size_t from = 0; from < std::min<std::size_t>(content.size(), 64); ++from) {
+    const char* const begin = content.data() + from;
+    const char* const end = content.data() + content.size();
+    FUZZ_CHECK(refkanji::FindLineBreak(begin, end) == refkanji::FindLineBreakPlain(begin, end));
+  }
   const std::size_t blockBytes = large ? (selector + 1) * 1024 : selector % 37 + 1;
   CheckBlocks(content, utf8, ReadSizes(selector >> 3, large), blockBytes, expected);
   return 0;
