@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "conv/byte_block.h"
 #include "conv/file_subject.h"
 #include "conv/texts.h"
 
@@ -92,6 +93,63 @@ bool TextReader::ReadLine(std::string_view& line) {
     checked = static_cast<std::size_t>((cr ? cr : stop) - (base + pos_));
     Refill();
   }
+}
+
+namespace {
+
+// Where the last whole line of block[0, size) ends, searching back no
+// further than `from`; 0 when no break there is decided yet. A CR as the
+// very last byte may still be the start of a CR LF, unless the file ends.
+std::size_t EndOfWholeLines(const char* block, std::size_t size, std::size_t from, bool atEnd) {
+  if (atEnd) return size;
+  for (std::size_t i = size; i > from; --i) {
+    const char c = block[i - 1];
+    if (c == '\n' || (c == '\r' && i != size)) return i;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool TextReader::ReadLines(ByteBlock& block, std::size_t atLeast) {
+  atLeast = std::max<std::size_t>(atLeast, 1);
+  block.Clear();
+  // What the last call read beyond its last whole line comes first. The
+  // room is made at once, with some to spare for a longer rest next time:
+  // fresh memory costs more to touch than to convert.
+  const std::size_t carried = end_ - pos_;
+  block.MakeRoom(std::max(carried, atLeast / 4) + atLeast);
+  block.Append(buffer_.data() + pos_, carried);
+  pos_ = end_ = 0;
+  nextLf_ = kNone;
+  lfScanned_ = 0;
+  std::size_t searched = 0;  // no break is decided before this
+  std::size_t cut = 0;
+  for (;;) {
+    while (!atEnd_ && block.size() < atLeast) {
+      const std::size_t want = atLeast - block.size();
+      char* const room = block.MakeRoom(want);
+      const std::size_t got = NamingFile(platform_, path_, texts::kStandardInput,
+                                         [&] { return file_->Read(room, want); });
+      if (got == 0) atEnd_ = true;
+      block.SetEnd(room + got);
+    }
+    cut = EndOfWholeLines(block.data(), block.size(), searched, atEnd_);
+    if (cut != 0 || atEnd_) break;
+    // One line longer than the block so far: read on.
+    searched = block.size() == 0 ? 0 : block.size() - 1;
+    atLeast = block.size() + std::max<std::size_t>(atLeast, 64 * 1024);
+  }
+  const std::size_t rest = block.size() - cut;
+  if (rest > buffer_.size()) buffer_.resize(rest);
+  std::memcpy(buffer_.data(), block.data() + cut, rest);
+  end_ = rest;
+  block.Truncate(cut);
+  const bool first = !blockRead_;
+  blockRead_ = true;
+  // A UTF-8 file of nothing but its byte-order mark has no line.
+  if (utf8_ && first && atEnd_ && block.view() == kByteOrderMark) return false;
+  return block.size() != 0;
 }
 
 void TextReader::Close() {

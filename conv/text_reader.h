@@ -16,6 +16,8 @@
 
 namespace refkanji {
 
+class ByteBlock;
+
 class TextReader {
  public:
   // Opens `path` (empty: the standard input). `utf8` makes a file that
@@ -28,6 +30,12 @@ class TextReader {
 
   // The next line, valid until the next call; false at the end.
   bool ReadLine(std::string_view& line);
+  // The next run of whole lines, at least `atLeast` bytes of them unless
+  // the file ends sooner, in `block` (its old content replaced), for
+  // ForEachLine to split; false at the end. Read straight into `block`,
+  // so that a block may be handed on while the next is read. Not to be
+  // mixed with ReadLine, and LineNumber does not count these lines.
+  bool ReadLines(ByteBlock& block, std::size_t atLeast);
   // 1 for the first line read.
   std::size_t LineNumber() const { return lineNumber_; }
   void Close();
@@ -52,6 +60,7 @@ class TextReader {
   std::size_t nextLf_ = kNone;  // the first LF at or after the last search
   std::size_t lfScanned_ = 0;   // no LF before this but nextLf_
   std::size_t lineNumber_ = 0;
+  bool blockRead_ = false;  // ReadLines has handed out bytes
 };
 
 }  // namespace refkanji

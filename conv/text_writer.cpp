@@ -41,6 +41,13 @@ void TextWriter::Write(std::string_view bytes) {
   Commit(at + bytes.size());
 }
 
+void TextWriter::WriteThrough(std::string_view bytes) {
+  Flush();
+  if (bytes.empty()) return;
+  NamingFile(platform_, path_, texts::kStandardOutput,
+             [&] { file_->Write(bytes.data(), bytes.size()); });
+}
+
 void TextWriter::EndLine() { Write("\r\n"); }
 
 void TextWriter::Flush() {

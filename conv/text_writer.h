@@ -21,6 +21,9 @@ class TextWriter {
   void Commit(char* end);
 
   void Write(std::string_view bytes);
+  // Writes what is pending, then `bytes` straight to the file: for large
+  // blocks made elsewhere, which need no copy into the buffer.
+  void WriteThrough(std::string_view bytes);
   void EndLine();
   // Writes what is pending and closes the file.
   void Close();

@@ -4,6 +4,7 @@
 
 #include "conv/errors.h"
 #include "conv/file_subject.h"
+#include "conv/line_block_converter.h"
 #include "conv/reference_codec.h"
 #include "conv/text_reader.h"
 #include "conv/text_writer.h"
@@ -83,25 +84,22 @@ void TTwoWayFilter::ToWorkFile() {
   if (!FSourceFile.empty()) sourceIdentity_ = platform_.Identify(FSourceFile);
   TextWriter work(platform_, FWorkFile, /*privateFile=*/true);
   work.Write("\xEF\xBB\xBF");
-  std::string_view bytes;
-  std::u16string line;
-  const bool bytePath = !FAnsi && HasUtf8BytePath();
-  while (source.ReadLine(bytes)) {
-    if (bytePath) {
-      char* const end = DecodeReferencesUtf8(bytes, work.Reserve(bytes.size()));
-      if (!end) BadText(FSourceFile, source.LineNumber(), texts::kBadUtf8Suffix);
-      work.Commit(end);
+  if (!FAnsi && HasUtf8BytePath()) {
+    if (const std::size_t refused = lineBlocks_.Run(source, work, DecodeReferencesUtf8, 1))
+      BadText(FSourceFile, refused, texts::kBadUtf8Suffix);
+  } else {
+    std::string_view bytes;
+    std::u16string line;
+    while (source.ReadLine(bytes)) {
+      const bool ok = FAnsi ? platform_.AnsiToUtf16(bytes, line) : DecodeUtf8(bytes, line);
+      if (!ok)
+        BadText(FSourceFile, source.LineNumber(),
+                FAnsi ? texts::kBadAnsiSuffix : texts::kBadUtf8Suffix);
+      RemoveLeadingByteOrderMark(line);
+      line = Decode(std::move(line));
+      work.Commit(WriteUtf8(line, work.Reserve(kMaxUtf8BytesPerUnit * line.size())));
       work.EndLine();
-      continue;
     }
-    const bool ok = FAnsi ? platform_.AnsiToUtf16(bytes, line) : DecodeUtf8(bytes, line);
-    if (!ok)
-      BadText(FSourceFile, source.LineNumber(),
-              FAnsi ? texts::kBadAnsiSuffix : texts::kBadUtf8Suffix);
-    RemoveLeadingByteOrderMark(line);
-    line = Decode(std::move(line));
-    work.Commit(WriteUtf8(line, work.Reserve(kMaxUtf8BytesPerUnit * line.size())));
-    work.EndLine();
   }
   source.Close();
   work.Close();
@@ -233,27 +231,24 @@ void TTwoWayFilter::FromWorkFile() {
   // content is cut (and its copy, unneeded then, goes).
   if (!source.ReplacesWhole()) CheckWorkFile();
   originalCopy_ = source.OriginalCopy();
-  std::string_view bytes;
-  std::u16string line;
-  const bool bytePath = !FAnsi && HasUtf8BytePath();
-  while (work.ReadLine(bytes)) {
-    if (bytePath) {
-      char* const end =
-          EncodeReferencesUtf8(bytes, source.Reserve(kMaxEncodedBytesPerByte * bytes.size()));
-      if (!end) BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
-      source.Commit(end);
+  if (!FAnsi && HasUtf8BytePath()) {
+    if (const std::size_t refused =
+            lineBlocks_.Run(work, source, EncodeReferencesUtf8, kMaxEncodedBytesPerByte))
+      BadText(FWorkFile, refused, texts::kBadUtf8Suffix);
+  } else {
+    std::string_view bytes;
+    std::u16string line;
+    while (work.ReadLine(bytes)) {
+      if (!DecodeUtf8(bytes, line))
+        BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
+      RemoveLeadingByteOrderMark(line);
+      line = Encode(std::move(line));
+      if (FAnsi)
+        WriteAnsi(line, source);
+      else
+        source.Commit(WriteUtf8(line, source.Reserve(kMaxUtf8BytesPerUnit * line.size())));
       source.EndLine();
-      continue;
     }
-    if (!DecodeUtf8(bytes, line))
-      BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
-    RemoveLeadingByteOrderMark(line);
-    line = Encode(std::move(line));
-    if (FAnsi)
-      WriteAnsi(line, source);
-    else
-      source.Commit(WriteUtf8(line, source.Reserve(kMaxUtf8BytesPerUnit * line.size())));
-    source.EndLine();
   }
   work.Close();
   source.Close();

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "conv/line_block_converter.h"
 #include "platform/platform.h"
 
 namespace refkanji {
@@ -65,6 +66,7 @@ class TTwoWayFilter {
   FileIdentity sourceIdentity_;
   FileIdentity workIdentity_;  // as ToWorkFile left it
   std::string ansiScratch_;
+  LineBlockConverter lineBlocks_;  // the UTF-8 byte path, both ways
   ByteString originalCopy_;
 };
 

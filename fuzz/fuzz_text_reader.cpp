@@ -1,5 +1,7 @@
 // The line reader, against a plain splitter of the same bytes, with the
-// file handed over in reads of many different sizes.
+// file handed over in reads of many different sizes; and the same lines
+// taken in blocks (ReadLines, split by ForEachLine) of a size picked by
+// the read-size byte.
 //
 // Input: a flag byte, a read-size byte, two bytes of padding length, then
 // the file's bytes.
@@ -17,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "conv/byte_block.h"
+#include "conv/line_split.h"
 #include "conv/text_reader.h"
 #include "fuzz/fuzz_support.h"
 
@@ -147,6 +151,26 @@ void CheckReader(std::string_view content, bool utf8, ReadSizes sizes,
   reader.Close();
 }
 
+void CheckBlocks(std::string_view content, bool utf8, ReadSizes sizes, std::size_t blockBytes,
+                 const std::vector<std::string_view>& expected) {
+  MemoryPlatform platform(content, sizes);
+  refkanji::TextReader reader(platform, "in.txt", utf8);
+  refkanji::ByteBlock block;
+  std::size_t count = 0;
+  while (reader.ReadLines(block, blockBytes)) {
+    FUZZ_CHECK(block.size() != 0);
+    refkanji::ForEachLine(block.view(), [&](std::string_view line) {
+      FUZZ_CHECK(count < expected.size());
+      FUZZ_CHECK(line == expected[count]);
+      ++count;
+      return true;
+    });
+  }
+  FUZZ_CHECK(count == expected.size());
+  FUZZ_CHECK(!reader.ReadLines(block, blockBytes));  // the end stays the end
+  reader.Close();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -174,5 +198,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckReader(content, utf8, ReadSizes(selector, large), expected);
   // And at one extreme: a byte a read, or (padded) all the reader asks for.
   CheckReader(content, utf8, ReadSizes(large ? 1 : 0, large), expected);
+  // The break scan against its plain loop, from every start.
+  for (std::size_t from = 0; from < std::min<std::size_t>(content.size(), 64); ++from) {
+    const char* const begin = content.data() + from;
+    const char* const end = content.data() + content.size();
+    FUZZ_CHECK(refkanji::FindLineBreak(begin, end) == refkanji::FindLineBreakPlain(begin, end));
+  }
+  const std::size_t blockBytes = large ? (selector + 1) * 1024 : selector % 37 + 1;
+  CheckBlocks(content, utf8, ReadSizes(selector >> 3, large), blockBytes, expected);
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "conv/byte_block.h"
+#include "conv/line_split.h"
 #include "tests/fake_platform.h"
 
 namespace refkanji {
@@ -17,6 +19,28 @@ Lines ReadAll(const std::string& content, bool utf8, std::size_t chunk) {
   Lines lines;
   std::string_view line;
   while (reader.ReadLine(line)) lines.emplace_back(line);
+  reader.Close();
+  return lines;
+}
+
+// The same lines taken in blocks of at least `block` bytes, each split
+// by ForEachLine; every block must end where a line does.
+Lines ReadAllInBlocks(const std::string& content, bool utf8, std::size_t chunk,
+                      std::size_t block) {
+  testing::FakePlatform platform;
+  platform.readChunk = chunk;
+  platform.files["f"] = content;
+  TextReader reader(platform, "f", utf8);
+  Lines lines;
+  ByteBlock bytes;
+  while (reader.ReadLines(bytes, block)) {
+    EXPECT_NE(bytes.size(), 0u);
+    ForEachLine(bytes.view(), [&](std::string_view line) {
+      lines.emplace_back(line);
+      return true;
+    });
+  }
+  EXPECT_FALSE(reader.ReadLines(bytes, block));  // the end stays the end
   reader.Close();
   return lines;
 }
@@ -46,6 +70,44 @@ TEST(TextReaderTest, SplitsLinesAtEveryKindOfBreak) {
     for (const auto& c : cases)
       EXPECT_EQ(ReadAll(c.content, true, chunk), c.lines)
           << ::testing::PrintToString(c.content) << " chunk " << chunk;
+}
+
+TEST(TextReaderTest, BlocksOfLinesSplitAsLinesDo) {
+  const std::string longLine(100000, 'x');
+  const std::string contents[] = {
+      "",
+      "a",
+      "a\r\nb\r\n",
+      "a\r\n\r\n",
+      "\n\n\n",
+      "a\rb\rc",                 // lone CRs only, no LF anywhere
+      "a\r",
+      "a\r\r\nb",
+      "a\n\rb\r",
+      std::string("a\0b\x1A" "c\n", 6),
+      "\xEF\xBB\xBF",              // nothing but the mark: no line
+      "\xEF\xBB\xBF\r\n",
+      "\xEF\xBB\xBF" "a\n\xEF\xBB\xBF",  // the mark alone on a last line is a line
+      longLine + "\r\n" + longLine,  // lines longer than any block
+      "abc\r" + longLine + "\r\n",
+  };
+  // Blocks and reads that cut the content everywhere, a CR LF among the cuts.
+  for (std::size_t block : {1u, 2u, 3u, 5u, 64u, 1u << 20})
+    for (std::size_t chunk : {1u, 2u, 7u, 4096u})
+      for (const auto& content : contents)
+        EXPECT_EQ(ReadAllInBlocks(content, true, chunk, block), ReadAll(content, true, 4096))
+            << ::testing::PrintToString(content.substr(0, 40)) << " block " << block
+            << " chunk " << chunk;
+  EXPECT_EQ(ReadAllInBlocks("\xEF\xBB\xBF", false, 7, 64), Lines{"\xEF\xBB\xBF"});
+}
+
+TEST(TextReaderTest, ForEachLineStopsWhenAsked) {
+  Lines seen;
+  ForEachLine("a\nb\nc\n", [&](std::string_view line) {
+    seen.emplace_back(line);
+    return line != "b";
+  });
+  EXPECT_EQ(seen, (Lines{"a", "b"}));
 }
 
 TEST(TextReaderTest, KeepsTheMarkOnlyFileAsALineOutsideUtf8) {

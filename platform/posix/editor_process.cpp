@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,46 +136,37 @@ std::unique_ptr<ProcessHandle> StartEditor(const ByteString& editor,
   auto notice = std::make_unique<WaitingNotice>(editor, workFile);
   const unsigned long long started = MonotonicMilliseconds();
 
-  // The child reports a failed exec through this pipe; a successful exec
-  // closes it unseen.
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
-    error = WindowsErrorNumber(errno);
-    return nullptr;
+  // posix_spawn rather than fork: the program's pages are not copied or
+  // marked copy-on-write for a child that replaces them at once.
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  if (terminal >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, terminal, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, terminal, STDOUT_FILENO);
   }
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    error = WindowsErrorNumber(errno);
-    ::close(report[0]);
-    ::close(report[1]);
-    return nullptr;
-  }
-  if (pid == 0) {
-    ::close(report[0]);
-    signals->RestoreInChild();
-    if (terminal >= 0) {
-      ::dup2(terminal, STDIN_FILENO);
-      ::dup2(terminal, STDOUT_FILENO);
+  pid_t pid = -1;
+  int failure;
+  {
+    const EditorSignals::Spawning spawning(*signals);
+    posix_spawnattr_setsigmask(&attributes, &spawning.EditorMask());
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    auto* const shellArgs = const_cast<char* const*>(shellArgv);
+    if (viaShell) {
+      failure = posix_spawn(&pid, "/bin/sh", &actions, &attributes, shellArgs, environ);
+    } else {
+      failure = posix_spawnp(&pid, editor.c_str(), &actions, &attributes,
+                             const_cast<char* const*>(directArgv), environ);
+      // A script without a "#!" line: the shell runs it, as execvp would.
+      if (failure == ENOEXEC)
+        failure = posix_spawn(&pid, "/bin/sh", &actions, &attributes, shellArgs, environ);
     }
-    if (viaShell)
-      ::execv("/bin/sh", const_cast<char* const*>(shellArgv));
-    else
-      ::execvp(editor.c_str(), const_cast<char* const*>(directArgv));
-    const int failure = errno;
-    [[maybe_unused]] ssize_t ignored = ::write(report[1], &failure, sizeof failure);
-    ::_exit(kShellNotFound);
   }
-  ::close(report[1]);
-  int childErrno = 0;
-  ssize_t got;
-  while ((got = ::read(report[0], &childErrno, sizeof childErrno)) < 0 && errno == EINTR) {
-  }
-  ::close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof childErrno)) {
-    int status;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    error = WindowsErrorNumber(childErrno);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failure != 0) {
+    error = WindowsErrorNumber(failure);
     return nullptr;
   }
   return std::make_unique<EditorProcess>(pid, viaShell, std::move(signals), std::move(modes),

@@ -96,7 +96,9 @@ class FdFile : public FileHandle {
       }
       data += put;
       size -= static_cast<std::size_t>(put);
+      written_ += static_cast<std::size_t>(put);
     }
+    if (syncOnClose_ && !pipeLike_) StartWriteBack();
   }
 
   void Close() override {
@@ -115,6 +117,20 @@ class FdFile : public FileHandle {
   bool owned_;
   bool syncOnClose_;
   bool pipeLike_;
+  std::size_t written_ = 0;      // bytes written so far
+  std::size_t writtenBack_ = 0;  // of those, handed to the disk already
+
+  // A file that will be synchronised at Close is handed to the disk in
+  // large pieces while the rest is still being made, so that the final
+  // fsync finds little left to wait for. Only a hint: where the system
+  // cannot take it, Close's fsync does all the work as before.
+  void StartWriteBack() {
+    constexpr std::size_t kPiece = 8u << 20;
+    if (written_ - writtenBack_ < kPiece) return;
+    ::sync_file_range(fd_, static_cast<off_t>(writtenBack_),
+                      static_cast<off_t>(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE);
+    writtenBack_ = written_;
+  }
 };
 
 std::string DirectoryOf(const std::string& path) {
@@ -391,9 +407,16 @@ std::unique_ptr<FileHandle> CreateForWriting(const ByteString& path, bool privat
     return std::make_unique<FdFile>(STDOUT_FILENO, false, false);
   }
   if (!privateFile) return ReplaceUserFile(path, tempDirectory);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) Fail();
-  return std::make_unique<FdFile>(fd, true, false);
+  // Emptied only when it is not empty already (the work file has just
+  // been made so): ext4 takes a truncation as a sign that a file is being
+  // rewritten, and pushes it to the disk as it is closed, which a
+  // private file deleted after the edit does not need.
+  ScopedFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (fd.get() < 0) Fail();
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) Fail();
+  if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd.get(), 0) != 0) Fail();
+  return std::make_unique<FdFile>(fd.release(), true, false);
 }
 
 bool CreateExclusively(const ByteString& path) {

@@ -80,18 +80,28 @@ std::string SignalName(int signal) {
   return "signal " + std::to_string(signal);
 }
 
-EditorSignals::EditorSignals() {
-  gStopSignal = 0;
-  if (::pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0) gWake[0] = gWake[1] = -1;
+namespace {
+
+// The program's own dispositions while its editor runs.
+void InstallEditorDispositions() {
   const struct sigaction ignore = Disposition(SIG_IGN);
   const struct sigaction wake = Disposition(&OnEditorSignal);
   for (std::size_t i = 0; i < std::size(kEditorSignals); ++i) {
     const int signal = kEditorSignals[i];
-    sigaction(signal, nullptr, &gBeforeEditor[i]);
     // Someone who started the program with SIGHUP ignored (nohup) keeps it so.
     if (gBeforeEditor[i].sa_handler == SIG_IGN && signal != SIGCHLD) continue;
     sigaction(signal, signal == SIGINT || signal == SIGQUIT ? &ignore : &wake, nullptr);
   }
+}
+
+}  // namespace
+
+EditorSignals::EditorSignals() {
+  gStopSignal = 0;
+  if (::pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0) gWake[0] = gWake[1] = -1;
+  for (std::size_t i = 0; i < std::size(kEditorSignals); ++i)
+    sigaction(kEditorSignals[i], nullptr, &gBeforeEditor[i]);
+  InstallEditorDispositions();
 }
 
 EditorSignals::~EditorSignals() {
@@ -104,10 +114,21 @@ EditorSignals::~EditorSignals() {
   gWake[0] = gWake[1] = -1;
 }
 
-void EditorSignals::RestoreInChild() const {
+EditorSignals::Spawning::Spawning(const EditorSignals&) {
+  // Held, not lost: one that comes meanwhile reaches the program's own
+  // handler once the scope ends.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before_);
   for (std::size_t i = 0; i < std::size(kEditorSignals); ++i)
     sigaction(kEditorSignals[i], &gBeforeEditor[i], nullptr);
-  sigaction(SIGXFSZ, &gStartFileSize, nullptr);
+  sigaction(SIGXFSZ, &gStartFileSize, &fileSize_);
+}
+
+EditorSignals::Spawning::~Spawning() {
+  sigaction(SIGXFSZ, &fileSize_, nullptr);
+  InstallEditorDispositions();
+  pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }
 
 bool EditorSignals::WaitForChild(pid_t pid, int& status) {

@@ -10,6 +10,8 @@
 //   meanwhile ends the program once it has finished and reported.
 #pragma once
 
+#include <signal.h>
+
 #include <sys/types.h>
 
 #include <string>
@@ -31,9 +33,22 @@ class EditorSignals {
   EditorSignals(const EditorSignals&) = delete;
   EditorSignals& operator=(const EditorSignals&) = delete;
 
-  // In the editor's process between fork and exec: the dispositions the
-  // program itself started with.
-  void RestoreInChild() const;
+  // While the editor is being started: every signal held, and the
+  // dispositions the program itself started with in place, for the
+  // editor to inherit; the program's own again at the end of the scope.
+  class Spawning {
+   public:
+    explicit Spawning(const EditorSignals& signals);
+    ~Spawning();
+    Spawning(const Spawning&) = delete;
+    Spawning& operator=(const Spawning&) = delete;
+    // The signal mask from before, the editor's to start with.
+    const sigset_t& EditorMask() const { return before_; }
+
+   private:
+    sigset_t before_;
+    struct sigaction fileSize_;  // the program's own for SIGXFSZ
+  };
   // Waits until the child `pid` has ended and gives its wait status;
   // false when waiting fails. Throws EStopped when SIGHUP or SIGTERM
   // comes first.

@@ -1,5 +1,6 @@
 // The real program, end to end, with scripted editors.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,31 @@ TEST_F(EditCycleTest, ReportsAnEditorThatCannotRun) {
     EXPECT_EQ(runner.ReadFile("src.txt"), "keep");
     EXPECT_TRUE(runner.TempFiles().empty()) << command;
   }
+}
+
+// Editors started straight, without a shell: a script with no "#!" line
+// runs through the shell, as execvp runs it; a file that may not be run
+// is refused with its own number.
+TEST_F(EditCycleTest, StartsEditorsAsExecvpWould) {
+  const std::string script = runner.Path("plain-script");
+  runner.WriteFile(script, "printf 'x&#x3042;\\r\\n' > \"$1\"\n");
+  chmod(script.c_str(), 0755);
+  runner.SetEditorCommand(script);
+  runner.WriteFile("src.txt", "a\r\n");
+  RunResult result = runner.Run({"-u", runner.Path("src.txt")});
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(runner.ReadFile("src.txt"), "x&#x3042;\r\n");
+
+  const std::string locked = runner.Path("not-runnable");
+  runner.WriteFile(locked, "#!/bin/sh\nexit 0\n");
+  chmod(locked.c_str(), 0644);
+  runner.SetEditorCommand(locked);
+  result = runner.Run({"-u", runner.Path("src.txt")});
+  if (geteuid() == 0 && result.exitCode == 0) GTEST_SKIP() << "root may run any file here";
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.standardError,
+            Line(locked + ": " + texts::kCannotRunPrefix + std::string("5)")));
+  EXPECT_EQ(runner.ReadFile("src.txt"), "x&#x3042;\r\n");
 }
 
 TEST_F(EditCycleTest, ReportsAMissingSourceAndLeavesNothingBehind) {

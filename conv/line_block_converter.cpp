@@ -1,0 +1,219 @@
+#include "conv/line_block_converter.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "conv/byte_block.h"
+#include "conv/line_split.h"
+#include "conv/text_reader.h"
+#include "conv/text_writer.h"
+
+namespace refkanji {
+
+namespace {
+
+constexpr unsigned kMostWorkers = 8;
+
+// One block on its way: read, converted, written.
+struct Job {
+  ByteBlock in;
+  ByteBlock out;
+  std::size_t lines = 0;    // lines converted
+  bool refused = false;     // the line after those was refused
+  std::exception_ptr error;  // the conversion could not be done
+  bool done = false;
+};
+
+void ConvertBlock(LineConversion convert, std::size_t roomPerByte, Job& job) {
+  job.out.Clear();
+  // Room for the usual growth at once, rather than step by step.
+  job.out.MakeRoom(job.in.size() + job.in.size() / 4 + 4096);
+  job.lines = 0;
+  job.refused = false;
+  try {
+    ForEachLine(job.in.view(), [&](std::string_view line) {
+      if (line.size() > (SIZE_MAX - 2) / roomPerByte) throw std::bad_alloc();
+      char* const at = job.out.MakeRoom(roomPerByte * line.size() + 2);
+      char* const end = convert(line, at);
+      if (!end) {
+        job.refused = true;
+        return false;
+      }
+      end[0] = '\r';
+      end[1] = '\n';
+      job.out.SetEnd(end + 2);
+      ++job.lines;
+      return true;
+    });
+  } catch (...) {
+    job.error = std::current_exception();
+  }
+}
+
+// Threads that take jobs in the order given. They are made here, by the
+// thread that runs the cycle, so they share its signal mask (signals
+// held during the write-back stay held for them too).
+class Workers {
+ public:
+  Workers(unsigned count, LineConversion convert, std::size_t roomPerByte)
+      : convert_(convert), roomPerByte_(roomPerByte) {
+    try {
+      for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+    } catch (...) {
+      Stop();
+      throw;
+    }
+  }
+  ~Workers() { Stop(); }
+  // Null where no thread can be made (a limit on processes, say): the
+  // caller then converts on its own thread.
+  static std::unique_ptr<Workers> Start(unsigned count, LineConversion convert,
+                                        std::size_t roomPerByte) {
+    try {
+      return std::make_unique<Workers>(count, convert, roomPerByte);
+    } catch (const std::system_error&) {
+      return nullptr;
+    }
+  }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+  void Give(Job& job) {
+    job.done = false;
+    job.error = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(&job);
+    }
+    wake_.notify_one();
+  }
+  void AwaitDone(Job& job) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [&] { return job.done; });
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      Job* job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        job = queue_.front();
+        queue_.pop_front();
+      }
+      ConvertBlock(convert_, roomPerByte_, *job);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job->done = true;
+      }
+      finished_.notify_all();
+    }
+  }
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  LineConversion convert_;
+  std::size_t roomPerByte_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable finished_;
+  std::deque<Job*> queue_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+unsigned WorkerCount(unsigned asked) {
+  if (asked != 0) return std::min(asked, kMostWorkers);
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers);
+}
+
+}  // namespace
+
+struct LineBlockConverter::Jobs {
+  std::vector<Job> all;
+};
+
+LineBlockConverter::LineBlockConverter(LineBlockOptions options)
+    : options_(options), jobs_(std::make_unique<Jobs>()) {}
+
+LineBlockConverter::~LineBlockConverter() = default;
+
+std::size_t LineBlockConverter::Run(TextReader& in, TextWriter& out, LineConversion convert,
+                                    std::size_t roomPerByte) {
+  roomPerByte = std::max<std::size_t>(roomPerByte, 1);
+  const unsigned workerCount = WorkerCount(options_.workers);
+  const std::size_t blockBytes = std::max<std::size_t>(options_.blockBytes, 1);
+  std::size_t linesBefore = 0;  // lines of the blocks written so far
+  // Writes a converted block; the number of a refused line, or 0.
+  auto finish = [&](Job& job) -> std::size_t {
+    if (job.error) std::rethrow_exception(job.error);
+    out.WriteThrough(job.out.view());
+    linesBefore += job.lines;
+    return job.refused ? linesBefore + 1 : 0;
+  };
+
+  // Enough jobs that the workers never wait for the reader, nor the
+  // reader for a free job while the oldest is still being written.
+  std::vector<Job>& jobs = jobs_->all;
+  if (jobs.size() < (workerCount <= 1 ? 1 : workerCount + 2))
+    jobs.resize(workerCount <= 1 ? 1 : workerCount + 2);
+
+  std::unique_ptr<Workers> workers;
+  if (workerCount > 1) workers = Workers::Start(workerCount, convert, roomPerByte);
+  if (!workers) {
+    Job& job = jobs.front();
+    while (in.ReadLines(job.in, blockBytes)) {
+      ConvertBlock(convert, roomPerByte, job);
+      if (const std::size_t refused = finish(job)) return refused;
+    }
+    return 0;
+  }
+
+  std::deque<Job*> idle, busy;
+  for (Job& job : jobs) idle.push_back(&job);
+  std::exception_ptr readError;
+  bool reading = true;
+  for (;;) {
+    while (reading && !idle.empty()) {
+      Job& job = *idle.front();
+      try {
+        reading = in.ReadLines(job.in, blockBytes);
+      } catch (...) {
+        // The blocks before it come first, as when lines go one by one.
+        readError = std::current_exception();
+        reading = false;
+      }
+      if (!reading) break;
+      idle.pop_front();
+      workers->Give(job);
+      busy.push_back(&job);
+    }
+    if (busy.empty()) break;
+    Job& oldest = *busy.front();
+    busy.pop_front();
+    workers->AwaitDone(oldest);
+    if (const std::size_t refused = finish(oldest)) return refused;
+    idle.push_back(&oldest);
+  }
+  if (readError) std::rethrow_exception(readError);
+  return 0;
+}
+
+}  // namespace refkanji

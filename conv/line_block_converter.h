@@ -1,0 +1,48 @@
+// Converts a text file line by line on every core: the file is read in
+// blocks of whole lines, each block is converted on a worker thread, and
+// the results are written in the file's order. Reading and writing stay
+// on the calling thread; the workers only run the conversion, which must
+// be a pure function of the line.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace refkanji {
+
+class TextReader;
+class TextWriter;
+
+// Writes one converted line at `out`, which has room for `roomPerByte`
+// (given to Run) bytes per byte of the line, and returns the end; null
+// when the line is refused.
+using LineConversion = char* (*)(std::string_view line, char* out);
+
+struct LineBlockOptions {
+  unsigned workers = 0;  // threads that convert; 0: one per core, 1: none
+  std::size_t blockBytes = 128 * 1024;
+};
+
+class LineBlockConverter {
+ public:
+  explicit LineBlockConverter(LineBlockOptions options = {});
+  ~LineBlockConverter();
+  LineBlockConverter(const LineBlockConverter&) = delete;
+  LineBlockConverter& operator=(const LineBlockConverter&) = delete;
+
+  // Writes every line of `in`, converted and followed by CR LF, to `out`.
+  // Returns 0, or the number (from 1) of the first line refused; the
+  // lines before it are written, nothing after.
+  std::size_t Run(TextReader& in, TextWriter& out, LineConversion convert,
+                  std::size_t roomPerByte);
+
+ private:
+  struct Jobs;
+  LineBlockOptions options_;
+  // Kept from one run to the next: touching fresh memory costs more
+  // than the conversion of what it holds.
+  std::unique_ptr<Jobs> jobs_;
+};
+
+}  // namespace refkanji

@@ -1,0 +1,162 @@
+#include "conv/line_block_converter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "conv/errors.h"
+#include "conv/text_reader.h"
+#include "conv/text_writer.h"
+#include "tests/fake_platform.h"
+
+namespace refkanji {
+namespace {
+
+// A conversion easy to follow: every byte twice; a line holding "!" is
+// refused.
+char* Doubled(std::string_view line, char* out) {
+  if (line.find('!') != std::string_view::npos) return nullptr;
+  for (char c : line) {
+    *out++ = c;
+    *out++ = c;
+  }
+  return out;
+}
+
+// What converting line by line gives: the output, and the number of the
+// first refused line (0: none).
+struct Result {
+  std::string output;
+  std::size_t refused = 0;
+  bool operator==(const Result&) const = default;
+};
+
+void PrintTo(const Result& r, std::ostream* os) {
+  *os << ::testing::PrintToString(r.output) << ", refused line " << r.refused;
+}
+
+Result OneByOne(const std::string& content) {
+  testing::FakePlatform platform;
+  platform.files["in"] = content;
+  TextReader reader(platform, "in", true);
+  Result result;
+  std::string_view line;
+  while (reader.ReadLine(line)) {
+    std::string converted(2 * line.size(), '\0');
+    char* const end = Doubled(line, converted.data());
+    if (!end) {
+      result.refused = reader.LineNumber();
+      break;
+    }
+    result.output.append(converted.data(), end) += "\r\n";
+  }
+  return result;
+}
+
+Result InBlocks(const std::string& content, LineBlockOptions options) {
+  testing::FakePlatform platform;
+  platform.files["in"] = content;
+  TextReader reader(platform, "in", true);
+  Result result;
+  {
+    TextWriter writer(platform, "out", /*privateFile=*/true);
+    LineBlockConverter converter(options);
+    result.refused = converter.Run(reader, writer, Doubled, 2);
+    writer.Close();
+  }
+  result.output = platform.files["out"];
+  return result;
+}
+
+struct Case {
+  const char* name;
+  std::string content;
+};
+
+const Case kCases[] = {
+    {"empty", ""},
+    {"one_line_without_break", "abc"},
+    {"crlf_lines", "ab\r\ncd\r\n\r\nef\r\n"},
+    {"lone_cr_and_lf_breaks", "a\rb\nc\r\rd"},
+    {"mark_only", "\xEF\xBB\xBF"},
+    {"many_short_lines", [] {
+       std::string s;
+       for (int i = 0; i < 3000; ++i) s += std::to_string(i) + (i % 3 ? "\n" : "\r\n");
+       return s;
+     }()},
+    {"line_longer_than_blocks", std::string(50000, 'x') + "\r\nshort\r\n" + std::string(70000, 'y')},
+    {"refused_first_line", "no!\r\nfine\r\n"},
+    {"refused_line_deep_in", [] {
+       std::string s;
+       for (int i = 0; i < 2000; ++i) s += (i == 1234 ? "bad!" : "line") + std::string("\r\n");
+       return s;
+     }()},
+    {"refused_last_line_without_break", "a\nb\nc!"},
+    {"two_refused_lines_first_counts", "a\nx!\nb\ny!\n"},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class LineBlockConverterTest
+    : public ::testing::TestWithParam<std::tuple<Case, unsigned, std::size_t>> {};
+
+TEST_P(LineBlockConverterTest, GivesWhatLineByLineGives) {
+  const auto& [c, workers, block] = GetParam();
+  EXPECT_EQ(InBlocks(c.content, {workers, block}), OneByOne(c.content));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineBlockConverterTest,
+    ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(1u, 2u, 3u),
+                       ::testing::Values(std::size_t{1}, std::size_t{7}, std::size_t{4096},
+                                         std::size_t{1} << 20)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + "_" +
+             std::to_string(std::get<1>(info.param)) + "_workers_block_" +
+             std::to_string(std::get<2>(info.param));
+    });
+
+// A read that fails part way: the blocks read before it are written first
+// (as when lines go one by one), then the failure comes out.
+TEST(LineBlockConverterTest, AReadFailureComesAfterTheBlocksBeforeIt) {
+  for (unsigned workers : {1u, 2u, 3u}) {
+    testing::FakePlatform platform;
+    std::string content;
+    for (int i = 0; i < 500; ++i) content += "line\r\n";
+    platform.files["in"] = content;
+    platform.readChunk = 100;
+    platform.failAt[testing::Operation::Read] = 20;
+    TextReader reader(platform, "in", true);
+    TextWriter writer(platform, "out", /*privateFile=*/true);
+    LineBlockConverter converter({workers, 64});
+    EXPECT_THROW(converter.Run(reader, writer, Doubled, 2), EInOutError) << workers;
+    writer.Close();
+    // The whole lines the 19 good reads brought (of at most 64 bytes
+    // each, a block's size), converted, in order.
+    const std::string& out = platform.files["out"];
+    const std::size_t lines = out.size() / std::strlen("lliinnee\r\n");
+    std::string expected;
+    for (std::size_t i = 0; i < lines; ++i) expected += "lliinnee\r\n";
+    EXPECT_EQ(out, expected) << workers;
+    EXPECT_GE(lines, 150u) << workers;
+  }
+}
+
+// The refused line's number comes out even when a later line would be
+// refused too and a read failure waits behind both.
+TEST(LineBlockConverterTest, ARefusedLineComesBeforeALaterReadFailure) {
+  testing::FakePlatform platform;
+  std::string content = "a\nb!\n";
+  for (int i = 0; i < 500; ++i) content += "line\n";
+  platform.files["in"] = content;
+  platform.readChunk = 16;
+  platform.failAt[testing::Operation::Read] = 5;
+  TextReader reader(platform, "in", true);
+  TextWriter writer(platform, "out", /*privateFile=*/true);
+  LineBlockConverter converter({2, 8});
+  EXPECT_EQ(converter.Run(reader, writer, Doubled, 2), 2u);
+}
+
+}  // namespace
+}  // namespace refkanji
