@@ -4,11 +4,12 @@
 // marked for AVX2 on its own (REFKANJI_AVX2), so that the rest of the
 // program keeps the x86-64 baseline and runs anywhere; they are taken
 // only where the processor has AVX2, decided once. They are left out of
-// 64-bit Windows builds, where GCC cannot align the stack to 32 bytes
-// for AVX values it spills (its bug 54412), and out of 32-bit builds.
+// 32-bit builds, and of builds that define REFKANJI_NO_AVX2_KERNELS (the
+// Windows ones: see CMakeLists.txt).
 #pragma once
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN64)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(REFKANJI_NO_AVX2_KERNELS)
 #define REFKANJI_AVX2_KERNELS 1
 #define REFKANJI_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 #else

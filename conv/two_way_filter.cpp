@@ -61,7 +61,8 @@ TTwoWayFilter::TTwoWayFilter(Platform& platform, ByteString editor,
       FAnsi(ansi),
       FEditor(std::move(editor)),
       FSourceFile(std::move(sourceFile)),
-      FWorkFile(std::move(workFile)) {}
+      FWorkFile(std::move(workFile)),
+      lineBlocks_(LineBlockOptions{platform.ConversionThreads()}) {}
 
 std::u16string TTwoWayFilter::Encode(std::u16string) { throw EAbstractError(); }
 std::u16string TTwoWayFilter::Decode(std::u16string) { throw EAbstractError(); }

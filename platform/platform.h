@@ -187,6 +187,10 @@ class Platform {
   // Handles the window messages waiting for this thread, if any.
   virtual void DispatchMessages() = 0;
 
+  // How many threads may convert a file's lines side by side: 0 for one
+  // per processor, 1 for the calling thread alone.
+  virtual unsigned ConversionThreads() { return 0; }
+
   // Around the write-back of the source file, from its creation until its
   // Close returned or failed: a system that can be told to stop holds
   // that back until the file is in place or abandoned.

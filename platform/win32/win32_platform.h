@@ -40,6 +40,11 @@ class Win32Platform : public Platform {
                                               bool streamsCarryText,
                                               unsigned long& error) override;
   void DispatchMessages() override;
+  // The calling thread alone: the 32-bit program's threads cannot be
+  // tried here (a 32-bit Windows program runs only under qemu-user,
+  // which crashes it as soon as its threads take turns), and a program
+  // the user relies on every day gets no code path nobody has run.
+  unsigned ConversionThreads() override { return 1; }
 
   void ShowErrorBox(const std::string& text) override;
   void ShowMessage(const std::string& text) override;
