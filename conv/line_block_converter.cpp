@@ -172,8 +172,8 @@ std::size_t LineBlockConverter::Run(TextReader& in, TextWriter& out, LineConvers
   // Enough jobs that the workers never wait for the reader, nor the
   // reader for a free job while the oldest is still being written.
   std::vector<Job>& jobs = jobs_->all;
-  if (jobs.size() < (workerCount <= 1 ? 1 : workerCount + 2))
-    jobs.resize(workerCount <= 1 ? 1 : workerCount + 2);
+  const std::size_t jobCount = workerCount <= 1 ? 1 : workerCount + 2;
+  if (jobs.size() < jobCount) jobs.resize(jobCount);
 
   std::unique_ptr<Workers> workers;
   if (workerCount > 1) workers = Workers::Start(workerCount, convert, roomPerByte);

@@ -85,7 +85,7 @@ void TTwoWayFilter::ToWorkFile() {
   if (!FSourceFile.empty()) sourceIdentity_ = platform_.Identify(FSourceFile);
   TextWriter work(platform_, FWorkFile, /*privateFile=*/true);
   work.Write("\xEF\xBB\xBF");
-  if (!FAnsi && HasUtf8BytePath()) {
+  if (UsesUtf8BytePath()) {
     if (const std::size_t refused = lineBlocks_.Run(source, work, DecodeReferencesUtf8, 1))
       BadText(FSourceFile, refused, texts::kBadUtf8Suffix);
   } else {
@@ -232,7 +232,7 @@ void TTwoWayFilter::FromWorkFile() {
   // content is cut (and its copy, unneeded then, goes).
   if (!source.ReplacesWhole()) CheckWorkFile();
   originalCopy_ = source.OriginalCopy();
-  if (!FAnsi && HasUtf8BytePath()) {
+  if (UsesUtf8BytePath()) {
     if (const std::size_t refused =
             lineBlocks_.Run(work, source, EncodeReferencesUtf8, kMaxEncodedBytesPerByte))
       BadText(FWorkFile, refused, texts::kBadUtf8Suffix);

@@ -27,6 +27,9 @@ class TTwoWayFilter {
   // UTF-8 mode may take the byte path (utf8_reference_codec.h), which
   // gives the same bytes.
   virtual bool HasUtf8BytePath() const { return false; }
+  // Whether this cycle takes the byte path: UTF-8 mode, with a codec
+  // that has one.
+  bool UsesUtf8BytePath() const { return !FAnsi && HasUtf8BytePath(); }
 
   // True once the editor has had the work file: from then on it may hold
   // the user's edit and must not be thrown away on a failure. False again

@@ -471,6 +471,17 @@ REFKANJI_AVX2 char* DecodeReferencesUtf8Avx2(std::string_view line, char* out) {
   return out;
 }
 
+// Copies n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as one word from
+// the start and one from the end, which overlap.
+template <typename Word>
+inline void MoveEnds(char* to, const Byte* from, unsigned n) {
+  Word a, b;
+  std::memcpy(&a, from, sizeof a);
+  std::memcpy(&b, from + n - sizeof b, sizeof b);
+  std::memcpy(to, &a, sizeof a);
+  std::memcpy(to + n - sizeof b, &b, sizeof b);
+}
+
 // Copies n bytes, at most 34, in a few overlapping moves that read and
 // write only the n bytes.
 REFKANJI_AVX2 inline void CopyShort(char* to, const Byte* from, unsigned n) {
@@ -486,17 +497,9 @@ REFKANJI_AVX2 inline void CopyShort(char* to, const Byte* from, unsigned n) {
     }
     move16(to + n - 16, from + n - 16);
   } else if (n >= 8) {
-    std::uint64_t a, b;
-    std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + n - 8, 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + n - 8, &b, 8);
+    MoveEnds<std::uint64_t>(to, from, n);
   } else if (n >= 4) {
-    std::uint32_t a, b;
-    std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + n - 4, 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + n - 4, &b, 4);
+    MoveEnds<std::uint32_t>(to, from, n);
   } else {
     for (unsigned i = 0; i < n; ++i) to[i] = static_cast<char>(from[i]);
   }
