@@ -14,6 +14,7 @@
 #include "conv/errors.h"
 #include "conv/texts.h"
 #include "platform/in_place_writer.h"
+#include "platform/posix/background_sync.h"
 #include "platform/posix/errno_map.h"
 #include "platform/posix/file_metadata.h"
 #include "platform/posix/standard_streams.h"
@@ -76,6 +77,7 @@ class FdFile : public FileHandle {
     pipeLike_ = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
   }
   ~FdFile() override {
+    background_.reset();  // its thread uses the descriptor
     if (owned_ && fd_ >= 0) ::close(fd_);
   }
 
@@ -103,6 +105,12 @@ class FdFile : public FileHandle {
 
   void Close() override {
     if (!owned_ || fd_ < 0) return;
+    if (background_) {
+      if (const int error = background_->Finish()) {
+        errno = error;
+        Fail();
+      }
+    }
     // Pipes and terminals cannot be synchronised (EINVAL).
     if (syncOnClose_ && ::fsync(fd_) != 0 && errno != EINVAL) Fail();
     const int fd = fd_;
@@ -119,17 +127,20 @@ class FdFile : public FileHandle {
   bool pipeLike_;
   std::size_t written_ = 0;      // bytes written so far
   std::size_t writtenBack_ = 0;  // of those, handed to the disk already
+  std::unique_ptr<BackgroundSync> background_;
 
   // A file that will be synchronised at Close is handed to the disk in
-  // large pieces while the rest is still being made, so that the final
-  // fsync finds little left to wait for. Only a hint: where the system
-  // cannot take it, Close's fsync does all the work as before.
+  // pieces while the rest is still being made, and made durable piece by
+  // piece on a thread of its own, so that the final fsync finds little
+  // left to wait for. Close's fsync still covers everything.
   void StartWriteBack() {
-    constexpr std::size_t kPiece = 8u << 20;
+    constexpr std::size_t kPiece = 4u << 20;
     if (written_ - writtenBack_ < kPiece) return;
     ::sync_file_range(fd_, static_cast<off_t>(writtenBack_),
                       static_cast<off_t>(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE);
     writtenBack_ = written_;
+    if (!background_) background_ = std::make_unique<BackgroundSync>(fd_);
+    background_->Request();
   }
 };
 

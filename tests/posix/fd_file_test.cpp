@@ -61,6 +61,24 @@ TEST_F(FdFileTest, ReplacesTheUsersFileOnlyWhenClosed) {
   EXPECT_EQ(Entries(scratch.Dir()), (std::vector<std::string>{"a.txt", "config", "tmp"}));
 }
 
+// Large files are made durable piece by piece on a thread of their own
+// while they are written: whole when closed, untouched when abandoned.
+TEST_F(FdFileTest, ALargeFileIsReplacedWholeOrNotAtAll) {
+  std::string text;
+  for (int i = 0; text.size() < (13u << 20); ++i) text += "line " + std::to_string(i) + "\r\n";
+  const std::string path = scratch.Path("large.txt");
+  scratch.WriteFile(path, "old");
+  for (const bool close : {false, true}) {
+    auto file = CreateForWriting(path, false, scratch.TempDir());
+    for (std::size_t at = 0; at < text.size(); at += 65536)
+      file->Write(text.data() + at, std::min<std::size_t>(65536, text.size() - at));
+    if (close) file->Close();
+    file.reset();
+    EXPECT_EQ(scratch.ReadFile(path) == text, close);
+  }
+  EXPECT_EQ(Entries(scratch.Dir()), (std::vector<std::string>{"config", "large.txt", "tmp"}));
+}
+
 TEST_F(FdFileTest, ReplacesWhatALinkPointsToAndKeepsHardLinks) {
   const std::string target = scratch.Path("target.txt");
   const std::string link = scratch.Path("link.txt");
