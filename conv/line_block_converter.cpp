@@ -175,16 +175,23 @@ std::size_t LineBlockConverter::Run(TextReader& in, TextWriter& out, LineConvers
   const std::size_t jobCount = workerCount <= 1 ? 1 : workerCount + 2;
   if (jobs.size() < jobCount) jobs.resize(jobCount);
 
+  // The workers start with the second block: a file of one block is
+  // converted sooner than threads are made. Without them (one core, or
+  // no thread could be made) each block is converted as it is given.
   std::unique_ptr<Workers> workers;
-  if (workerCount > 1) workers = Workers::Start(workerCount, convert, roomPerByte);
-  if (!workers) {
-    Job& job = jobs.front();
-    while (in.ReadLines(job.in, blockBytes)) {
-      ConvertBlock(convert, roomPerByte, job);
-      if (const std::size_t refused = finish(job)) return refused;
+  bool mayStart = workerCount > 1;
+  auto give = [&](Job& job) {
+    if (!workers && mayStart && &job != &jobs.front()) {
+      workers = Workers::Start(workerCount, convert, roomPerByte);
+      mayStart = false;
     }
-    return 0;
-  }
+    if (workers) {
+      workers->Give(job);
+    } else {
+      ConvertBlock(convert, roomPerByte, job);
+      job.done = true;
+    }
+  };
 
   std::deque<Job*> idle, busy;
   for (Job& job : jobs) idle.push_back(&job);
@@ -202,13 +209,14 @@ std::size_t LineBlockConverter::Run(TextReader& in, TextWriter& out, LineConvers
       }
       if (!reading) break;
       idle.pop_front();
-      workers->Give(job);
+      give(job);
       busy.push_back(&job);
+      if (!workers) break;  // written before the next is read
     }
     if (busy.empty()) break;
     Job& oldest = *busy.front();
     busy.pop_front();
-    workers->AwaitDone(oldest);
+    if (workers) workers->AwaitDone(oldest);
     if (const std::size_t refused = finish(oldest)) return refused;
     idle.push_back(&oldest);
   }
