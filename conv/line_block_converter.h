@@ -21,7 +21,7 @@ using LineConversion = char* (*)(std::string_view line, char* out);
 
 struct LineBlockOptions {
   unsigned workers = 0;  // threads that convert; 0: one per core, 1: none
-  std::size_t blockBytes = 128 * 1024;
+  std::size_t blockBytes = 256 * 1024;
 };
 
 class LineBlockConverter {
