@@ -570,15 +570,24 @@ void RunSize(const Options& options, const Workspace& ws, CycleRunner& cycles,
   for (int round = 1; round <= options.runs; ++round) {
     std::printf("round %d of %d...\n", round, options.runs);
     std::fflush(stdout);
-    const Floor f = CopyFloor(utf8Main, ws);
-    floor.seconds = std::min(floor.seconds, f.seconds);
-    floor.cpu = std::min(floor.cpu, f.cpu);
+    // The floor both first and right behind the UTF-8 cycles: in a
+    // virtual machine, memory the system has just handed back to the host
+    // costs a fault on the host at its first write, and writing hundreds
+    // of MiB into it costs more than the copy. Whichever runs first in a
+    // round pays that; the best of the two does not.
+    auto runFloor = [&] {
+      const Floor f = CopyFloor(utf8Main, ws);
+      floor.seconds = std::min(floor.seconds, f.seconds);
+      floor.cpu = std::min(floor.cpu, f.cpu);
+    };
+    runFloor();
     for (int m = 0; m < 2; ++m) {
       const bool isUtf8 = m == 0;
       ModeFigures& f = modes[m];
       const fs::path& master = isUtf8 ? utf8Main : ansiMain;
       CycleRunner::Keep(f.split, cycles.Run(master, isUtf8, /*stamp=*/true));
       CycleRunner::Keep(f.whole, cycles.Run(master, isUtf8, /*stamp=*/false));
+      if (isUtf8) runFloor();
     }
     CycleRunner::Keep(uncarriedCycle, cycles.Run(ansiUncarried, false, /*stamp=*/false));
     nkfTool.Run(ws);
