@@ -22,8 +22,9 @@ TextReader::TextReader(Platform& platform, const ByteString& path, bool utf8,
     : platform_(platform),
       path_(path),
       file_(NamingFile(platform, path, texts::kStandardInput, open)),
-      utf8_(utf8),
-      buffer_(kInitialBuffer) {}
+      utf8_(utf8) {
+  buffer_.MakeRoom(kInitialBuffer);
+}
 
 bool TextReader::Refill() {
   if (atEnd_) return false;
@@ -34,9 +35,12 @@ bool TextReader::Refill() {
     if (nextLf_ != kNone) nextLf_ -= pos_;
     pos_ = 0;
   }
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  if (end_ == buffer_.capacity()) {
+    buffer_.SetEnd(buffer_.data() + end_);  // kept as room is made
+    buffer_.MakeRoom(end_);
+  }
   const std::size_t got = NamingFile(platform_, path_, texts::kStandardInput, [&] {
-    return file_->Read(buffer_.data() + end_, buffer_.size() - end_);
+    return file_->Read(buffer_.data() + end_, buffer_.capacity() - end_);
   });
   if (got == 0) atEnd_ = true;
   end_ += got;
@@ -141,7 +145,10 @@ bool TextReader::ReadLines(ByteBlock& block, std::size_t atLeast) {
     atLeast = block.size() + std::max<std::size_t>(atLeast, 64 * 1024);
   }
   const std::size_t rest = block.size() - cut;
-  if (rest > buffer_.size()) buffer_.resize(rest);
+  if (rest > buffer_.capacity()) {
+    buffer_.Clear();
+    buffer_.MakeRoom(rest);
+  }
   std::memcpy(buffer_.data(), block.data() + cut, rest);
   end_ = rest;
   block.Truncate(cut);

@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 #include <string_view>
-#include <vector>
 
+#include "conv/byte_block.h"
 #include "platform/platform.h"
 
 namespace refkanji {
@@ -53,7 +53,9 @@ class TextReader {
   ByteString path_;  // for the failures' messages
   std::unique_ptr<FileHandle> file_;
   bool utf8_;
-  std::vector<char> buffer_;
+  // Not filled when made: in block mode it only ever holds the rest of a
+  // line, and a fresh page costs more to touch than to read into.
+  ByteBlock buffer_;
   std::size_t pos_ = 0;  // first unread byte
   std::size_t end_ = 0;  // end of the bytes read
   bool atEnd_ = false;   // the file has no more bytes
