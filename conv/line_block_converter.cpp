@@ -179,18 +179,14 @@ std::size_t LineBlockConverter::Run(TextReader& in, TextWriter& out, LineConvers
   // converted sooner than threads are made. Without them (one core, or
   // no thread could be made) each block is converted as it is given.
   std::unique_ptr<Workers> workers;
-  bool mayStart = workerCount > 1;
+  std::size_t given = 0;  // blocks given so far
   auto give = [&](Job& job) {
-    if (!workers && mayStart && &job != &jobs.front()) {
+    if (given++ == 1 && workerCount > 1)
       workers = Workers::Start(workerCount, convert, roomPerByte);
-      mayStart = false;
-    }
-    if (workers) {
+    if (workers)
       workers->Give(job);
-    } else {
+    else
       ConvertBlock(convert, roomPerByte, job);
-      job.done = true;
-    }
   };
 
   std::deque<Job*> idle, busy;

@@ -3,7 +3,6 @@
 // line, and a last line without a break is a line.
 #pragma once
 
-#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)

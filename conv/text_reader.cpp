@@ -5,6 +5,7 @@
 
 #include "conv/byte_block.h"
 #include "conv/file_subject.h"
+#include "conv/line_split.h"
 #include "conv/texts.h"
 
 namespace refkanji {
@@ -31,8 +32,6 @@ bool TextReader::Refill() {
   if (pos_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
     end_ -= pos_;
-    lfScanned_ -= pos_;
-    if (nextLf_ != kNone) nextLf_ -= pos_;
     pos_ = 0;
   }
   if (end_ == buffer_.capacity()) {
@@ -47,43 +46,26 @@ bool TextReader::Refill() {
   return got != 0;
 }
 
-const char* TextReader::FindLineFeed(std::size_t from) {
-  if (nextLf_ != kNone && nextLf_ >= from) return buffer_.data() + nextLf_;
-  const std::size_t start = std::max(from, lfScanned_);
-  const void* found = std::memchr(buffer_.data() + start, '\n', end_ - start);
-  if (found) {
-    nextLf_ = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data());
-    lfScanned_ = nextLf_ + 1;
-  } else {
-    nextLf_ = kNone;
-    lfScanned_ = end_;
-  }
-  return static_cast<const char*>(found);
-}
-
 bool TextReader::ReadLine(std::string_view& line) {
   std::size_t checked = 0;  // bytes after pos_ known to hold no break
   for (;;) {
     const char* const base = buffer_.data();
-    const char* const from = base + pos_ + checked;
+    const char* const start = base + pos_;
     const char* const stop = base + end_;
-    const char* lf = FindLineFeed(pos_ + checked);
-    const char* const crLimit = lf ? lf : stop;
-    const char* cr = static_cast<const char*>(std::memchr(from, '\r', crLimit - from));
+    const char* const brk = FindLineBreak(start + checked, stop);
     const char* lineEnd = nullptr;
     std::size_t breakSize = 0;
-    if (cr && (cr + 1 < stop || atEnd_)) {
-      lineEnd = cr;
-      breakSize = (cr + 1 < stop && cr[1] == '\n') ? 2 : 1;
-    } else if (!cr && lf) {
-      lineEnd = lf;
-      breakSize = 1;
-    } else if (!cr && atEnd_) {
+    // A CR last in the buffer may be the start of a CR LF, unless the
+    // file ends there.
+    if (brk != stop && (*brk == '\n' || brk + 1 < stop || atEnd_)) {
+      lineEnd = brk;
+      breakSize = (*brk == '\r' && brk + 1 < stop && brk[1] == '\n') ? 2 : 1;
+    } else if (brk == stop && atEnd_) {
       if (pos_ == end_) return false;
       lineEnd = stop;  // a last line without a break
     }
     if (lineEnd) {
-      line = std::string_view(base + pos_, lineEnd - (base + pos_));
+      line = std::string_view(start, lineEnd - start);
       pos_ = static_cast<std::size_t>(lineEnd - base) + breakSize;
       ++lineNumber_;
       // A UTF-8 file of nothing but its byte-order mark has no line.
@@ -94,7 +76,7 @@ bool TextReader::ReadLine(std::string_view& line) {
       return true;
     }
     // No break decided in the bytes at hand: read more behind them.
-    checked = static_cast<std::size_t>((cr ? cr : stop) - (base + pos_));
+    checked = static_cast<std::size_t>(brk - start);
     Refill();
   }
 }
@@ -125,8 +107,6 @@ bool TextReader::ReadLines(ByteBlock& block, std::size_t atLeast) {
   block.MakeRoom(std::max(carried, atLeast / 4) + atLeast);
   block.Append(buffer_.data() + pos_, carried);
   pos_ = end_ = 0;
-  nextLf_ = kNone;
-  lfScanned_ = 0;
   std::size_t searched = 0;  // no break is decided before this
   std::size_t cut = 0;
   for (;;) {

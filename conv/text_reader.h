@@ -43,11 +43,6 @@ class TextReader {
  private:
   // Keeps the unread bytes, makes room, reads more. False at the end.
   bool Refill();
-  // The first LF at or after `from`, or null. Remembers what it found, so
-  // that lines broken by lone CRs do not search the same bytes again.
-  const char* FindLineFeed(std::size_t from);
-
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   Platform& platform_;
   ByteString path_;  // for the failures' messages
@@ -59,8 +54,6 @@ class TextReader {
   std::size_t pos_ = 0;  // first unread byte
   std::size_t end_ = 0;  // end of the bytes read
   bool atEnd_ = false;   // the file has no more bytes
-  std::size_t nextLf_ = kNone;  // the first LF at or after the last search
-  std::size_t lfScanned_ = 0;   // no LF before this but nextLf_
   std::size_t lineNumber_ = 0;
   bool blockRead_ = false;  // ReadLines has handed out bytes
 };

@@ -12,7 +12,7 @@ namespace refkanji::posix {
 void BackgroundSync::Request() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (unavailable_ || stopping_) return;
+    if (stopping_) return;
     wanted_ = true;
   }
   if (!thread_.joinable()) {
@@ -24,8 +24,9 @@ void BackgroundSync::Request() {
     try {
       thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
+      // No thread: the final fsync does all the work.
       std::lock_guard<std::mutex> lock(mutex_);
-      unavailable_ = true;
+      stopping_ = true;
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return;

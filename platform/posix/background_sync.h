@@ -37,7 +37,6 @@ class BackgroundSync {
   std::condition_variable wake_;
   bool wanted_ = false;
   bool stopping_ = false;
-  bool unavailable_ = false;  // no thread could be made: the final fsync does it all
   int error_ = 0;
   std::thread thread_;
 };
