@@ -100,6 +100,15 @@ class Workers {
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [&] { return job.done; });
   }
+  // While `awaited` is not done, the oldest job no worker has taken yet,
+  // now the caller's to convert; null when there is none.
+  Job* TakeWaitingBefore(const Job& awaited) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (awaited.done || queue_.empty()) return nullptr;
+    Job* job = queue_.front();
+    queue_.pop_front();
+    return job;
+  }
 
  private:
   void Work() {
@@ -176,13 +185,14 @@ std::size_t LineBlockConverter::Run(TextReader& in, TextWriter& out, LineConvers
   if (jobs.size() < jobCount) jobs.resize(jobCount);
 
   // The workers start with the second block: a file of one block is
-  // converted sooner than threads are made. Without them (one core, or
-  // no thread could be made) each block is converted as it is given.
+  // converted sooner than threads are made. The calling thread is one of
+  // the `workerCount`. Without the others (one core, or no thread could
+  // be made) each block is converted as it is given.
   std::unique_ptr<Workers> workers;
   std::size_t given = 0;  // blocks given so far
   auto give = [&](Job& job) {
     if (given++ == 1 && workerCount > 1)
-      workers = Workers::Start(workerCount, convert, roomPerByte);
+      workers = Workers::Start(workerCount - 1, convert, roomPerByte);
     if (workers)
       workers->Give(job);
     else
@@ -212,7 +222,15 @@ std::size_t LineBlockConverter::Run(TextReader& in, TextWriter& out, LineConvers
     if (busy.empty()) break;
     Job& oldest = *busy.front();
     busy.pop_front();
-    if (workers) workers->AwaitDone(oldest);
+    if (workers) {
+      // The calling thread converts too rather than wait: one thread per
+      // core, and no sleep and wake for a block it can do itself.
+      while (Job* waiting = workers->TakeWaitingBefore(oldest)) {
+        ConvertBlock(convert, roomPerByte, *waiting);
+        waiting->done = true;  // only this thread reads it now
+      }
+      workers->AwaitDone(oldest);
+    }
     if (const std::size_t refused = finish(oldest)) return refused;
     idle.push_back(&oldest);
   }

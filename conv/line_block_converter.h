@@ -1,8 +1,9 @@
 // Converts a text file line by line on every core: the file is read in
 // blocks of whole lines, each block is converted on a worker thread, and
 // the results are written in the file's order. Reading and writing stay
-// on the calling thread; the workers only run the conversion, which must
-// be a pure function of the line.
+// on the calling thread, which converts blocks too while it would
+// otherwise wait; the workers only run the conversion, which must be a
+// pure function of the line.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +21,7 @@ class TextWriter;
 using LineConversion = char* (*)(std::string_view line, char* out);
 
 struct LineBlockOptions {
-  unsigned workers = 0;  // threads that convert; 0: one per core, 1: none
+  unsigned workers = 0;  // threads that convert, the calling one included; 0: one per core
   std::size_t blockBytes = 256 * 1024;
 };
 

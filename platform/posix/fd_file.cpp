@@ -14,6 +14,7 @@
 #include "conv/errors.h"
 #include "conv/texts.h"
 #include "platform/in_place_writer.h"
+#include "platform/posix/background_close.h"
 #include "platform/posix/background_sync.h"
 #include "platform/posix/errno_map.h"
 #include "platform/posix/file_metadata.h"
@@ -28,6 +29,10 @@ constexpr unsigned long kNoStandardInput = 104;
 constexpr unsigned long kNoStandardOutput = 105;
 // Windows' number for "no process is on the other end of the pipe".
 constexpr unsigned long kPipeNotConnected = 233;
+
+// Old files from this size on are closed on a thread of their own; a
+// smaller one is freed sooner than a thread is made.
+constexpr off_t kCloseInBackgroundFrom = 4 << 20;
 
 [[noreturn]] void Fail() { throw ErrnoError(errno); }
 
@@ -222,6 +227,10 @@ class ReplacingFile : public FileHandle {
     temporary_.clear();
     // The new name should reach the disk too; a failure here loses nothing.
     ::fsync(dir_.get());
+    // The old file, now without a name, is freed at its last close: for
+    // a large one that takes a while, which need not hold up the rest.
+    if (original_.get() >= 0 && originalStatus_.st_size >= kCloseInBackgroundFrom)
+      CloseInBackground(original_.release());
   }
 
  private:

@@ -1,6 +1,7 @@
 // The program entry on POSIX: no window, so the main form's work runs
 // directly.
 #include "conv/safe_chars.h"
+#include "platform/posix/background_close.h"
 #include "platform/posix/command_options.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/standard_streams.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   refkanji::posix::SetUpProgramSignals();
   refkanji::posix::PosixPlatform platform(argc, argv);
   const int exitCode = refkanji::CreateMainForm(platform);
+  refkanji::posix::AwaitBackgroundCloses();
   refkanji::posix::DeliverHeldSignal();
   return exitCode;
 }

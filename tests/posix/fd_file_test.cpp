@@ -20,6 +20,7 @@
 
 #include "conv/errors.h"
 #include "conv/texts.h"
+#include "platform/posix/background_close.h"
 #include "tests/posix/program_runner.h"
 
 namespace refkanji::posix {
@@ -77,6 +78,31 @@ TEST_F(FdFileTest, ALargeFileIsReplacedWholeOrNotAtAll) {
     EXPECT_EQ(scratch.ReadFile(path) == text, close);
   }
   EXPECT_EQ(Entries(scratch.Dir()), (std::vector<std::string>{"config", "large.txt", "tmp"}));
+}
+
+// Whether this process still holds a descriptor of the file `st` describes.
+bool HoldsOpen(const struct stat& st) {
+  for (const std::string& name : Entries("/proc/self/fd")) {
+    struct stat open;
+    if (fstat(std::stoi(name), &open) == 0 && open.st_dev == st.st_dev && open.st_ino == st.st_ino)
+      return true;
+  }
+  return false;
+}
+
+// The old file, replaced, is let go: a large one on a thread of its own.
+TEST_F(FdFileTest, TheReplacedFileIsClosed) {
+  for (const std::size_t oldSize : {std::size_t{3}, std::size_t{5} << 20}) {
+    SCOPED_TRACE(oldSize);
+    const std::string path = scratch.Path("old.txt");
+    scratch.WriteFile(path, std::string(oldSize, 'x'));
+    struct stat old;
+    ASSERT_EQ(stat(path.c_str(), &old), 0);
+    Write(path, "new", true);
+    AwaitBackgroundCloses();
+    EXPECT_FALSE(HoldsOpen(old));
+    EXPECT_EQ(scratch.ReadFile(path), "new");
+  }
 }
 
 TEST_F(FdFileTest, ReplacesWhatALinkPointsToAndKeepsHardLinks) {
