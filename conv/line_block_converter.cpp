@@ -33,13 +33,16 @@ struct Job {
   bool done = false;
 };
 
-void ConvertBlock(LineConversion convert, std::size_t roomPerByte, Job& job) {
+void ConvertBlock(const LineConversion& conversion, std::size_t roomPerByte, Job& job) {
   job.out.Clear();
   // Room for the usual growth at once, rather than step by step.
   job.out.MakeRoom(job.in.size() + job.in.size() / 4 + 4096);
   job.lines = 0;
   job.refused = false;
   try {
+    const LineFunction convert =
+        conversion.blockPasses && conversion.blockPasses(job.in.view()) ? conversion.passedLine
+                                                                       : conversion.line;
     ForEachLine(job.in.view(), [&](std::string_view line) {
       if (line.size() > (SIZE_MAX - 2) / roomPerByte) throw std::bad_alloc();
       char* const at = job.out.MakeRoom(roomPerByte * line.size() + 2);
@@ -64,7 +67,7 @@ void ConvertBlock(LineConversion convert, std::size_t roomPerByte, Job& job) {
 // held during the write-back stay held for them too).
 class Workers {
  public:
-  Workers(unsigned count, LineConversion convert, std::size_t roomPerByte)
+  Workers(unsigned count, const LineConversion& convert, std::size_t roomPerByte)
       : convert_(convert), roomPerByte_(roomPerByte) {
     try {
       for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
@@ -76,7 +79,7 @@ class Workers {
   ~Workers() { Stop(); }
   // Null where no thread can be made (a limit on processes, say): the
   // caller then converts on its own thread.
-  static std::unique_ptr<Workers> Start(unsigned count, LineConversion convert,
+  static std::unique_ptr<Workers> Start(unsigned count, const LineConversion& convert,
                                         std::size_t roomPerByte) {
     try {
       return std::make_unique<Workers>(count, convert, roomPerByte);
@@ -164,7 +167,7 @@ LineBlockConverter::LineBlockConverter(LineBlockOptions options)
 
 LineBlockConverter::~LineBlockConverter() = default;
 
-std::size_t LineBlockConverter::Run(TextReader& in, TextWriter& out, LineConversion convert,
+std::size_t LineBlockConverter::Run(TextReader& in, TextWriter& out, const LineConversion& convert,
                                     std::size_t roomPerByte) {
   roomPerByte = std::max<std::size_t>(roomPerByte, 1);
   const unsigned workerCount = WorkerCount(options_.workers);

@@ -18,7 +18,23 @@ class TextWriter;
 // Writes one converted line at `out`, which has room for `roomPerByte`
 // (given to Run) bytes per byte of the line, and returns the end; null
 // when the line is refused.
-using LineConversion = char* (*)(std::string_view line, char* out);
+using LineFunction = char* (*)(std::string_view line, char* out);
+
+// How each line is converted. Where a line is refused only by a check of
+// its bytes that a block of lines passes exactly when each of its lines
+// does, that check may be made once for a whole block: `blockPasses`
+// tells that it passed (false may also mean that it was not made), and
+// `passedLine` then converts each line of the block without checking it
+// again. The other blocks go line by line through `line`.
+struct LineConversion {
+  LineConversion(LineFunction line) : line(line) {}
+  LineConversion(LineFunction line, bool (*blockPasses)(std::string_view block),
+                 LineFunction passedLine)
+      : line(line), blockPasses(blockPasses), passedLine(passedLine) {}
+  LineFunction line;
+  bool (*blockPasses)(std::string_view block) = nullptr;
+  LineFunction passedLine = nullptr;
+};
 
 struct LineBlockOptions {
   unsigned workers = 0;  // threads that convert, the calling one included; 0: one per core
@@ -35,7 +51,7 @@ class LineBlockConverter {
   // Writes every line of `in`, converted and followed by CR LF, to `out`.
   // Returns 0, or the number (from 1) of the first line refused; the
   // lines before it are written, nothing after.
-  std::size_t Run(TextReader& in, TextWriter& out, LineConversion convert,
+  std::size_t Run(TextReader& in, TextWriter& out, const LineConversion& convert,
                   std::size_t roomPerByte);
 
  private:

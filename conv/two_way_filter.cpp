@@ -53,6 +53,13 @@ void RemoveLeadingByteOrderMark(std::u16string& line) {
   if (!line.empty() && line.front() == u'\uFEFF') line.erase(0, 1);
 }
 
+// The byte path's two steps. A block of lines is checked as UTF-8 in one
+// pass where that is fast, rather than line by line.
+const LineConversion kDecodeStep{DecodeReferencesUtf8, KnownPlainUtf8,
+                                 DecodeReferencesUtf8Checked};
+const LineConversion kEncodeStep{EncodeReferencesUtf8, KnownPlainUtf8,
+                                 EncodeReferencesUtf8Checked};
+
 }  // namespace
 
 TTwoWayFilter::TTwoWayFilter(Platform& platform, ByteString editor,
@@ -86,7 +93,7 @@ void TTwoWayFilter::ToWorkFile() {
   TextWriter work(platform_, FWorkFile, /*privateFile=*/true);
   work.Write("\xEF\xBB\xBF");
   if (UsesUtf8BytePath()) {
-    if (const std::size_t refused = lineBlocks_.Run(source, work, DecodeReferencesUtf8, 1))
+    if (const std::size_t refused = lineBlocks_.Run(source, work, kDecodeStep, 1))
       BadText(FSourceFile, refused, texts::kBadUtf8Suffix);
   } else {
     std::string_view bytes;
@@ -234,7 +241,7 @@ void TTwoWayFilter::FromWorkFile() {
   originalCopy_ = source.OriginalCopy();
   if (UsesUtf8BytePath()) {
     if (const std::size_t refused =
-            lineBlocks_.Run(work, source, EncodeReferencesUtf8, kMaxEncodedBytesPerByte))
+            lineBlocks_.Run(work, source, kEncodeStep, kMaxEncodedBytesPerByte))
       BadText(FWorkFile, refused, texts::kBadUtf8Suffix);
   } else {
     std::string_view bytes;

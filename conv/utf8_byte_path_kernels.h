@@ -23,6 +23,9 @@ char* EncodeReferencesUtf8Baseline(std::string_view line, char* out);
 // (encoding).
 char* DecodeReferencesUtf8Avx2(std::string_view line, char* out);
 char* EncodeReferencesUtf8Avx2(std::string_view line, char* out);
+// The same without the check, for lines that KnownPlainUtf8 passed.
+char* DecodeCheckedReferencesUtf8Avx2(std::string_view line, char* out);
+char* EncodeCheckedReferencesUtf8Avx2(std::string_view line, char* out);
 #endif
 
 }  // namespace refkanji

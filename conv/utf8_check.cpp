@@ -17,6 +17,15 @@ bool CheckUtf8(std::string_view bytes, bool& lowSurrogate) {
   return CheckUtf8Baseline(bytes, lowSurrogate);
 }
 
+bool KnownPlainUtf8(std::string_view bytes) {
+#if REFKANJI_AVX2_KERNELS
+  bool lowSurrogate;
+  if (HasAvx2Kernels()) return CheckUtf8Avx2(bytes, lowSurrogate) && !lowSurrogate;
+#endif
+  static_cast<void>(bytes);
+  return false;
+}
+
 bool CheckUtf8Baseline(std::string_view bytes, bool& lowSurrogate) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const unsigned char* const end = p + bytes.size();

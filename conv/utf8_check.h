@@ -37,6 +37,12 @@ inline bool IsLowSurrogateForm(const unsigned char* p) { return p[0] == 0xED && 
 // CheckUtf8Avx2 where the processor has it, CheckUtf8Baseline elsewhere.
 bool CheckUtf8(std::string_view bytes, bool& lowSurrogate);
 
+// True when `bytes` are known, from one fast pass over them, to be in
+// the accepted form with no low surrogate half in three bytes. False
+// when they are not, and also where the processor has no fast check:
+// there each line is checked as it is converted, at no extra cost.
+bool KnownPlainUtf8(std::string_view bytes);
+
 // The same with SSE2 (x86-64) or 64-bit words, and a loop over sequences.
 bool CheckUtf8Baseline(std::string_view bytes, bool& lowSurrogate);
 

@@ -422,12 +422,16 @@ char* EncodeCharacter(const Byte*& p, char* out) {
 }  // namespace
 
 REFKANJI_AVX2 char* DecodeReferencesUtf8Avx2(std::string_view line, char* out) {
-  line = WithoutByteOrderMark(line);
   bool lowSurrogate;
   if (!CheckUtf8Avx2(line, lowSurrogate)) return nullptr;
   // A low half in three bytes may join the high half before it: the
   // general steps, which look at each character.
-  if (lowSurrogate) return DecodeLine(line, out);
+  if (lowSurrogate) return DecodeLine(WithoutByteOrderMark(line), out);
+  return DecodeCheckedReferencesUtf8Avx2(line, out);
+}
+
+REFKANJI_AVX2 char* DecodeCheckedReferencesUtf8Avx2(std::string_view line, char* out) {
+  line = WithoutByteOrderMark(line);
   const auto* p = reinterpret_cast<const Byte*>(line.data());
   const Byte* const end = p + line.size();
   char* const lineStart = out;
@@ -508,9 +512,15 @@ REFKANJI_AVX2 inline void CopyShort(char* to, const Byte* from, unsigned n) {
 REFKANJI_AVX2 char* EncodeReferencesUtf8Avx2(std::string_view line, char* out) {
   if (!PrintableAsciiShortcut() || !NoSurrogateMemberAvx2())
     return EncodeReferencesUtf8Baseline(line, out);
-  line = WithoutByteOrderMark(line);
   bool lowSurrogate;
   if (!CheckUtf8Avx2(line, lowSurrogate)) return nullptr;
+  return EncodeCheckedReferencesUtf8Avx2(line, out);
+}
+
+REFKANJI_AVX2 char* EncodeCheckedReferencesUtf8Avx2(std::string_view line, char* out) {
+  if (!PrintableAsciiShortcut() || !NoSurrogateMemberAvx2())
+    return EncodeReferencesUtf8Baseline(line, out);
+  line = WithoutByteOrderMark(line);
   const auto* p = reinterpret_cast<const Byte*>(line.data());
   const Byte* const end = p + line.size();
   const __m256i shift = _mm256_set1_epi8(0x60);
@@ -639,6 +649,20 @@ char* DecodeReferencesUtf8(std::string_view line, char* out) {
 char* EncodeReferencesUtf8(std::string_view line, char* out) {
 #if REFKANJI_AVX2_KERNELS
   if (HasAvx2Kernels()) return EncodeReferencesUtf8Avx2(line, out);
+#endif
+  return EncodeReferencesUtf8Baseline(line, out);
+}
+
+char* DecodeReferencesUtf8Checked(std::string_view line, char* out) {
+#if REFKANJI_AVX2_KERNELS
+  if (HasAvx2Kernels()) return DecodeCheckedReferencesUtf8Avx2(line, out);
+#endif
+  return DecodeReferencesUtf8Baseline(line, out);
+}
+
+char* EncodeReferencesUtf8Checked(std::string_view line, char* out) {
+#if REFKANJI_AVX2_KERNELS
+  if (HasAvx2Kernels()) return EncodeCheckedReferencesUtf8Avx2(line, out);
 #endif
   return EncodeReferencesUtf8Baseline(line, out);
 }

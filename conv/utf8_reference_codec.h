@@ -30,4 +30,10 @@ inline constexpr std::size_t kMaxEncodedBytesPerByte = 8;
 // UTF-8 form.
 char* EncodeReferencesUtf8(std::string_view line, char* out);
 
+// The same two steps for a line of bytes that KnownPlainUtf8 passed
+// (on their own or in a block with other lines), which are not checked
+// again.
+char* DecodeReferencesUtf8Checked(std::string_view line, char* out);
+char* EncodeReferencesUtf8Checked(std::string_view line, char* out);
+
 }  // namespace refkanji

@@ -49,11 +49,14 @@ std::optional<std::string> SixteenBitPath(std::string_view line, bool decode) {
 
 using Step = char* (*)(std::string_view, char*);
 
-// Which build of the byte path a call takes.
-enum class Build { kChosen, kBaseline, kAvx2 };
+// Which build of the byte path a call takes; kChecked, the one for lines
+// a whole-block check passed.
+enum class Build { kChosen, kBaseline, kAvx2, kChecked };
 
 Step StepOf(Build build, bool decode) {
   switch (build) {
+    case Build::kChecked:
+      return decode ? refkanji::DecodeReferencesUtf8Checked : refkanji::EncodeReferencesUtf8Checked;
     case Build::kBaseline:
       return decode ? refkanji::DecodeReferencesUtf8Baseline : refkanji::EncodeReferencesUtf8Baseline;
     case Build::kAvx2:
@@ -182,6 +185,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(BytePath(line, decode) == expected);
     FUZZ_CHECK(BytePath(line, decode, Build::kBaseline) == expected);
     if (avx2) FUZZ_CHECK(BytePath(line, decode, Build::kAvx2) == expected);
+  }
+
+  // The whole-block check passes only what the steps accept, with no low
+  // half in three bytes; a line it passes comes out of the steps without
+  // their own check the same.
+  if (refkanji::KnownPlainUtf8(line)) {
+    bool lowSurrogate = true;
+    FUZZ_CHECK(accepted && refkanji::CheckUtf8(line, lowSurrogate) && !lowSurrogate);
+    for (const bool decode : {true, false})
+      FUZZ_CHECK(BytePath(line, decode, Build::kChecked) == SixteenBitPath(line, decode));
   }
 
   // Properties of the byte path by itself: step 1 never grows a line;

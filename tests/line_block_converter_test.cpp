@@ -24,6 +24,18 @@ char* Doubled(std::string_view line, char* out) {
   return out;
 }
 
+// The same check made once for a whole block, and the conversion of a
+// line of a block that passed: a "!" it is wrongly given shows in the
+// output rather than being refused.
+bool NoBang(std::string_view block) { return block.find('!') == std::string_view::npos; }
+char* DoubledUnchecked(std::string_view line, char* out) {
+  for (char c : line) {
+    *out++ = c;
+    *out++ = c;
+  }
+  return out;
+}
+
 // What converting line by line gives: the output, and the number of the
 // first refused line (0: none).
 struct Result {
@@ -54,7 +66,8 @@ Result OneByOne(const std::string& content) {
   return result;
 }
 
-Result InBlocks(const std::string& content, LineBlockOptions options) {
+Result InBlocks(const std::string& content, LineBlockOptions options,
+                const LineConversion& conversion = Doubled) {
   testing::FakePlatform platform;
   platform.files["in"] = content;
   TextReader reader(platform, "in", true);
@@ -62,7 +75,7 @@ Result InBlocks(const std::string& content, LineBlockOptions options) {
   {
     TextWriter writer(platform, "out", /*privateFile=*/true);
     LineBlockConverter converter(options);
-    result.refused = converter.Run(reader, writer, Doubled, 2);
+    result.refused = converter.Run(reader, writer, conversion, 2);
     writer.Close();
   }
   result.output = platform.files["out"];
@@ -99,22 +112,26 @@ const Case kCases[] = {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class LineBlockConverterTest
-    : public ::testing::TestWithParam<std::tuple<Case, unsigned, std::size_t>> {};
+    : public ::testing::TestWithParam<std::tuple<Case, unsigned, std::size_t, bool>> {};
 
 TEST_P(LineBlockConverterTest, GivesWhatLineByLineGives) {
-  const auto& [c, workers, block] = GetParam();
-  EXPECT_EQ(InBlocks(c.content, {workers, block}), OneByOne(c.content));
+  const auto& [c, workers, block, blockCheck] = GetParam();
+  const LineConversion conversion =
+      blockCheck ? LineConversion{Doubled, NoBang, DoubledUnchecked} : LineConversion{Doubled};
+  EXPECT_EQ(InBlocks(c.content, {workers, block}, conversion), OneByOne(c.content));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LineBlockConverterTest,
     ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(1u, 2u, 3u),
                        ::testing::Values(std::size_t{1}, std::size_t{7}, std::size_t{4096},
-                                         std::size_t{1} << 20)),
+                                         std::size_t{1} << 20),
+                       ::testing::Bool()),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) + "_" +
              std::to_string(std::get<1>(info.param)) + "_workers_block_" +
-             std::to_string(std::get<2>(info.param));
+             std::to_string(std::get<2>(info.param)) +
+             (std::get<3>(info.param) ? "_checked_whole" : "_checked_by_line");
     });
 
 // A read that fails part way: the blocks read before it are written first

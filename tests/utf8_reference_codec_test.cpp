@@ -15,6 +15,7 @@
 #include "conv/repertoire_fill.h"
 #include "conv/safe_chars.h"
 #include "conv/utf8_byte_path_kernels.h"
+#include "conv/utf8_check.h"
 #include "conv/utf8_form.h"
 #include "tests/fake_platform.h"
 #include "tests/scoped_safe_chars.h"
@@ -206,6 +207,15 @@ TEST_P(LineTest, BothPathsGiveTheSameBytes) {
     EXPECT_EQ(BytePath(c.line, false, DecodeReferencesUtf8Avx2, EncodeReferencesUtf8Avx2), c.back);
   }
 #endif
+  // A line the whole-block check passes, converted without its own check;
+  // the check never passes a line the steps refuse.
+  if (KnownPlainUtf8(c.line)) {
+    EXPECT_TRUE(c.work.has_value());
+    EXPECT_EQ(BytePath(c.line, true, DecodeReferencesUtf8Checked, EncodeReferencesUtf8Checked),
+              c.work);
+    EXPECT_EQ(BytePath(c.line, false, DecodeReferencesUtf8Checked, EncodeReferencesUtf8Checked),
+              c.back);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LineTest, ::testing::ValuesIn(kLines),
