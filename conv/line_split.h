@@ -5,8 +5,13 @@
 
 #include <string_view>
 
+#include "conv/cpu_features.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if REFKANJI_AVX2_KERNELS
+#include <immintrin.h>
 #endif
 
 namespace refkanji {
@@ -18,7 +23,23 @@ inline const char* FindLineBreakPlain(const char* p, const char* end) {
   return p;
 }
 
-inline const char* FindLineBreak(const char* p, const char* end) {
+#if REFKANJI_AVX2_KERNELS
+// The same 32 bytes at a time.
+REFKANJI_AVX2 inline const char* FindLineBreakAvx2(const char* p, const char* end) {
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  for (; end - p >= 32; p += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const unsigned breaks = static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf))));
+    if (breaks != 0) return p + __builtin_ctz(breaks);
+  }
+  return FindLineBreakPlain(p, end);
+}
+#endif
+
+// The same 16 bytes at a time where SSE2 is (all of x86-64).
+inline const char* FindLineBreakSse2(const char* p, const char* end) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
@@ -30,6 +51,13 @@ inline const char* FindLineBreak(const char* p, const char* end) {
   }
 #endif
   return FindLineBreakPlain(p, end);
+}
+
+inline const char* FindLineBreak(const char* p, const char* end) {
+#if REFKANJI_AVX2_KERNELS
+  if (HasAvx2Kernels()) return FindLineBreakAvx2(p, end);
+#endif
+  return FindLineBreakSse2(p, end);
 }
 
 // Calls `line(text)` for each line of `block`, which holds whole lines:

@@ -198,16 +198,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckReader(content, utf8, ReadSizes(selector, large), expected);
   // And at one extreme: a byte a read, or (padded) all the reader asks for.
   CheckReader(content, utf8, ReadSizes(large ? 1 : 0, large), expected);
-  // The break scan against its plain loop: over the whole content, and
-  // from each of the first 64 starts over a stretch of some 16-byte steps
-  // (the whole content from each would be slow for padded inputs).
-  const char* const contentEnd = content.data() + content.size();
-  FUZZ_CHECK(refkanji::FindLineBreak(content.data(), contentEnd) ==
-             refkanji::FindLineBreakPlain(content.data(), contentEnd));
+  // The break scans, in each build, against their plain loop: over the
+  // whole content, and from each of the first 64 starts over a stretch
+  // of some vector steps (the whole content from each would be slow for
+  // padded inputs).
+  auto checkScans = [](const char* begin, const char* end) {
+    const char* const expected = refkanji::FindLineBreakPlain(begin, end);
+    FUZZ_CHECK(refkanji::FindLineBreak(begin, end) == expected);
+    FUZZ_CHECK(refkanji::FindLineBreakSse2(begin, end) == expected);
+#if REFKANJI_AVX2_KERNELS
+    if (refkanji::HasAvx2Kernels()) FUZZ_CHECK(refkanji::FindLineBreakAvx2(begin, end) == expected);
+#endif
+  };
+  checkScans(content.data(), content.data() + content.size());
   for (std::size_t from = 0; from < std::min<std::size_t>(content.size(), 64); ++from) {
     const char* const begin = content.data() + from;
-    const char* const end = begin + std::min<std::size_t>(content.size() - from, 200);
-    FUZZ_CHECK(refkanji::FindLineBreak(begin, end) == refkanji::FindLineBreakPlain(begin, end));
+    checkScans(begin, begin + std::min<std::size_t>(content.size() - from, 200));
   }
   const std::size_t blockBytes = large ? (selector + 1) * 1024 : selector % 37 + 1;
   CheckBlocks(content, utf8, ReadSizes(selector >> 3, large), blockBytes, expected);
