@@ -24,8 +24,8 @@ char* EncodeReferencesUtf8Baseline(std::string_view line, char* out);
 char* DecodeReferencesUtf8Avx2(std::string_view line, char* out);
 char* EncodeReferencesUtf8Avx2(std::string_view line, char* out);
 // The same without the check, for lines that KnownPlainUtf8 passed.
-char* DecodeCheckedReferencesUtf8Avx2(std::string_view line, char* out);
-char* EncodeCheckedReferencesUtf8Avx2(std::string_view line, char* out);
+char* DecodeReferencesUtf8CheckedAvx2(std::string_view line, char* out);
+char* EncodeReferencesUtf8CheckedAvx2(std::string_view line, char* out);
 #endif
 
 }  // namespace refkanji

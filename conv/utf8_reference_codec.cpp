@@ -427,10 +427,10 @@ REFKANJI_AVX2 char* DecodeReferencesUtf8Avx2(std::string_view line, char* out) {
   // A low half in three bytes may join the high half before it: the
   // general steps, which look at each character.
   if (lowSurrogate) return DecodeLine(WithoutByteOrderMark(line), out);
-  return DecodeCheckedReferencesUtf8Avx2(line, out);
+  return DecodeReferencesUtf8CheckedAvx2(line, out);
 }
 
-REFKANJI_AVX2 char* DecodeCheckedReferencesUtf8Avx2(std::string_view line, char* out) {
+REFKANJI_AVX2 char* DecodeReferencesUtf8CheckedAvx2(std::string_view line, char* out) {
   line = WithoutByteOrderMark(line);
   const auto* p = reinterpret_cast<const Byte*>(line.data());
   const Byte* const end = p + line.size();
@@ -514,10 +514,10 @@ REFKANJI_AVX2 char* EncodeReferencesUtf8Avx2(std::string_view line, char* out) {
     return EncodeReferencesUtf8Baseline(line, out);
   bool lowSurrogate;
   if (!CheckUtf8Avx2(line, lowSurrogate)) return nullptr;
-  return EncodeCheckedReferencesUtf8Avx2(line, out);
+  return EncodeReferencesUtf8CheckedAvx2(line, out);
 }
 
-REFKANJI_AVX2 char* EncodeCheckedReferencesUtf8Avx2(std::string_view line, char* out) {
+REFKANJI_AVX2 char* EncodeReferencesUtf8CheckedAvx2(std::string_view line, char* out) {
   if (!PrintableAsciiShortcut() || !NoSurrogateMemberAvx2())
     return EncodeReferencesUtf8Baseline(line, out);
   line = WithoutByteOrderMark(line);
@@ -655,14 +655,14 @@ char* EncodeReferencesUtf8(std::string_view line, char* out) {
 
 char* DecodeReferencesUtf8Checked(std::string_view line, char* out) {
 #if REFKANJI_AVX2_KERNELS
-  if (HasAvx2Kernels()) return DecodeCheckedReferencesUtf8Avx2(line, out);
+  if (HasAvx2Kernels()) return DecodeReferencesUtf8CheckedAvx2(line, out);
 #endif
   return DecodeReferencesUtf8Baseline(line, out);
 }
 
 char* EncodeReferencesUtf8Checked(std::string_view line, char* out) {
 #if REFKANJI_AVX2_KERNELS
-  if (HasAvx2Kernels()) return EncodeCheckedReferencesUtf8Avx2(line, out);
+  if (HasAvx2Kernels()) return EncodeReferencesUtf8CheckedAvx2(line, out);
 #endif
   return EncodeReferencesUtf8Baseline(line, out);
 }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
+#include "tests/case_names.h"
+
 namespace refkanji {
 namespace {
 
@@ -10,6 +15,8 @@ struct Choice {
   ByteString source;
   bool ansi;
 };
+
+void PrintTo(const Choice& c, std::ostream* os) { *os << ::testing::PrintToString(c.commandLine); }
 
 class ChooseSourceTest : public ::testing::TestWithParam<Choice> {};
 
@@ -34,7 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Choice{"a.txt \"\"", "a.txt", true},
                       Choice{"\"C:\\My Files\\a.txt\" -u", "C:\\My Files\\a.txt", false},
                       Choice{"C:\\x\\\"y z\"\\a.txt", "C:\\x\\y z\\a.txt", true},
-                      Choice{"\t a.txt\x01-U  ", "a.txt", false}));
+                      Choice{"\t a.txt\x01-U  ", "a.txt", false}),
+    [](const auto& info) {
+      return testing::CaseName(info.index, std::string_view(info.param.commandLine));
+    });
 
 TEST(SplitCommandLineTest, SplitsByTheRules) {
   using V = std::vector<ByteString>;

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
+#include <string>
+
 #include "conv/safe_chars.h"
+#include "tests/case_names.h"
 #include "tests/scoped_safe_chars.h"
 
 namespace refkanji {
@@ -12,6 +17,23 @@ struct Case {
   std::u16string in;
   std::u16string out;
 };
+
+// The line as ASCII, anything else as \uXXXX.
+std::string Shown(const std::u16string& text) {
+  std::string shown;
+  for (const char16_t c : text) {
+    if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+      shown += escape;
+    }
+  }
+  return shown;
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << '"' << Shown(c.in) << '"'; }
 
 class DecodeTest : public ::testing::TestWithParam<Case> {};
 
@@ -42,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Beyond the 16-bit range: the character's surrogate pair.
         Case{u"&#x1F600;", u"\xD83D\xDE00"}, Case{u"&#128512;", u"\xD83D\xDE00"},
         Case{u"&#x10000;", u"\xD800\xDC00"}, Case{u"&#x10FFFF;", u"\xDBFF\xDFFF"},
-        Case{u"a&#x3042;b&#12354;c", u"a\u3042b\u3042c"}));
+        Case{u"a&#x3042;b&#12354;c", u"a\u3042b\u3042c"}),
+    [](const auto& info) {
+      return testing::CaseName(info.index, std::u16string_view(info.param.in));
+    });
 
 TEST(DecodeTest, LeavesInvalidReferencesAsTheyStand) {
   for (const std::u16string& line : kUnchanged) EXPECT_EQ(DecodeReferences(line), line);

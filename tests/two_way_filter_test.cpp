@@ -257,6 +257,8 @@ struct OutcomeCase {
   bool workKept;         // and named
 };
 
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
+
 class EditorOutcome : public CycleTest, public ::testing::WithParamInterface<OutcomeCase> {};
 
 TEST_P(EditorOutcome, DecidesWhetherTheWorkFileGoesBack) {

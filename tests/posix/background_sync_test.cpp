@@ -21,6 +21,8 @@ struct SyncCase {
   std::function<int(testing::ProgramRunner&, int& expected)> open;
 };
 
+void PrintTo(const SyncCase& c, std::ostream* os) { *os << c.name; }
+
 class BackgroundSyncTest : public ::testing::TestWithParam<SyncCase> {};
 
 TEST_P(BackgroundSyncTest, ReportsTheFirstFailureAtFinish) {
