@@ -510,8 +510,6 @@ REFKANJI_AVX2 inline void CopyShort(char* to, const Byte* from, unsigned n) {
 }
 
 REFKANJI_AVX2 char* EncodeReferencesUtf8Avx2(std::string_view line, char* out) {
-  if (!PrintableAsciiShortcut() || !NoSurrogateMemberAvx2())
-    return EncodeReferencesUtf8Baseline(line, out);
   bool lowSurrogate;
   if (!CheckUtf8Avx2(line, lowSurrogate)) return nullptr;
   return EncodeReferencesUtf8CheckedAvx2(line, out);

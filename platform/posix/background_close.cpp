@@ -1,13 +1,13 @@
 #include "platform/posix/background_close.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <mutex>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/posix/signals.h"
 
 namespace refkanji::posix {
 
@@ -45,15 +45,12 @@ void CloseInBackground(int fd) {
   Closers& closers = TheClosers();
   // The thread takes no signal: the program's handlers and held signals
   // stay with the threads that expect them.
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
+  const AllSignalsHeld held;
   try {
     closers.Start(fd);
   } catch (const std::exception&) {
     ::close(fd);
   }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 void AwaitBackgroundCloses() { TheClosers().JoinAll(); }

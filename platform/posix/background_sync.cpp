@@ -1,11 +1,11 @@
 #include "platform/posix/background_sync.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
+
+#include "platform/posix/signals.h"
 
 namespace refkanji::posix {
 
@@ -18,9 +18,7 @@ void BackgroundSync::Request() {
   if (!thread_.joinable()) {
     // The thread takes no signal: the program's handlers and held
     // signals stay with the threads that expect them.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
+    const AllSignalsHeld held;
     try {
       thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
@@ -28,7 +26,6 @@ void BackgroundSync::Request() {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return;
   }
   wake_.notify_one();

@@ -114,12 +114,17 @@ EditorSignals::~EditorSignals() {
   gWake[0] = gWake[1] = -1;
 }
 
-EditorSignals::Spawning::Spawning(const EditorSignals&) {
-  // Held, not lost: one that comes meanwhile reaches the program's own
-  // handler once the scope ends.
+AllSignalsHeld::AllSignalsHeld() {
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &before_);
+}
+
+AllSignalsHeld::~AllSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+// Every signal is held (`held_`), not lost: one that comes meanwhile
+// reaches the program's own handler once the scope ends.
+EditorSignals::Spawning::Spawning(const EditorSignals&) {
   for (std::size_t i = 0; i < std::size(kEditorSignals); ++i)
     sigaction(kEditorSignals[i], &gBeforeEditor[i], nullptr);
   sigaction(SIGXFSZ, &gStartFileSize, &fileSize_);
@@ -128,7 +133,6 @@ EditorSignals::Spawning::Spawning(const EditorSignals&) {
 EditorSignals::Spawning::~Spawning() {
   sigaction(SIGXFSZ, &fileSize_, nullptr);
   InstallEditorDispositions();
-  pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }
 
 bool EditorSignals::WaitForChild(pid_t pid, int& status) {

@@ -26,6 +26,21 @@ void DeliverHeldSignal();
 // "SIGTERM"; "signal N" for a number without a name.
 std::string SignalName(int signal);
 
+// Every signal held on this thread for the scope, the mask from before
+// again at its end: one that comes meanwhile is delivered then, and a
+// thread made within the scope takes no signal at all.
+class AllSignalsHeld {
+ public:
+  AllSignalsHeld();
+  ~AllSignalsHeld();
+  AllSignalsHeld(const AllSignalsHeld&) = delete;
+  AllSignalsHeld& operator=(const AllSignalsHeld&) = delete;
+  const sigset_t& Before() const { return before_; }
+
+ private:
+  sigset_t before_;
+};
+
 class EditorSignals {
  public:
   EditorSignals();
@@ -43,10 +58,10 @@ class EditorSignals {
     Spawning(const Spawning&) = delete;
     Spawning& operator=(const Spawning&) = delete;
     // The signal mask from before, the editor's to start with.
-    const sigset_t& EditorMask() const { return before_; }
+    const sigset_t& EditorMask() const { return held_.Before(); }
 
    private:
-    sigset_t before_;
+    AllSignalsHeld held_;  // first made, last undone
     struct sigaction fileSize_;  // the program's own for SIGXFSZ
   };
   // Waits until the child `pid` has ended and gives its wait status;
