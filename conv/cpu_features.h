@@ -12,6 +12,8 @@
     !defined(REFKANJI_NO_AVX2_KERNELS)
 #define REFKANJI_AVX2_KERNELS 1
 #define REFKANJI_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#define REFKANJI_AVX512 \
+  __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi,lzcnt")))
 #else
 #define REFKANJI_AVX2_KERNELS 0
 #endif
@@ -24,6 +26,22 @@ inline bool HasAvx2Kernels() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
+
+// AVX-512 with byte operations and byte permutes (BW, VL, VBMI), as in
+// Ice Lake and Zen 4 and later, beside the AVX2 set.
+inline bool HasAvx512Kernels() {
+#if REFKANJI_AVX2_KERNELS
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return HasAvx2Kernels() && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512vbmi");
   }();
   return has;
 #else

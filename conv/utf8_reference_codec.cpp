@@ -10,6 +10,7 @@
 #include "conv/reference_codec.h"
 #include "conv/safe_chars.h"
 #include "conv/utf8_check.h"
+#include "conv/utf8_reference_steps.h"
 
 #if REFKANJI_AVX2_KERNELS
 #include <immintrin.h>
@@ -18,19 +19,20 @@
 namespace refkanji {
 
 namespace {
-
-using Byte = unsigned char;
-
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+}  // namespace
 
-bool IsLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-bool IsSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
-
-// The 16-bit path drops one U+FEFF at the start of each line.
 std::string_view WithoutByteOrderMark(std::string_view line) {
   if (line.substr(0, 3) == kByteOrderMark) line.remove_prefix(3);
   return line;
 }
+
+namespace {
+
+using Byte = unsigned char;
+
+bool IsLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
 // Writes the four-byte form of character `c`, 10000..10FFFF.
 char* PutFourBytes(std::uint32_t c, char* out) {
@@ -333,6 +335,22 @@ char* DecodeLine(std::string_view line, char* out) {
 }
 
 }  // namespace
+
+const char* DecodeReferenceAt(const char* at, const char* end, char* lineStart, char*& out) {
+  const auto* a = reinterpret_cast<const Byte*>(at);
+  const Byte* plainUntil = a;
+  std::uint32_t c;
+  const Byte* const after = ReadReference(a, reinterpret_cast<const Byte*>(end), plainUntil, c);
+  if (after) {
+    out = PutCharacter(c, lineStart, out);
+    return reinterpret_cast<const char*>(after);
+  }
+  // No reference starts before plainUntil, or at least before the next byte.
+  const auto n = std::max<std::size_t>(static_cast<std::size_t>(plainUntil - a), 1);
+  std::memcpy(out, at, n);
+  out += n;
+  return at + n;
+}
 
 char* DecodeReferencesUtf8Baseline(std::string_view line, char* out) {
   return DecodeLine(WithoutByteOrderMark(line), out);
@@ -639,6 +657,7 @@ REFKANJI_AVX2 char* EncodeReferencesUtf8CheckedAvx2(std::string_view line, char*
 
 char* DecodeReferencesUtf8(std::string_view line, char* out) {
 #if REFKANJI_AVX2_KERNELS
+  if (HasAvx512Kernels()) return DecodeReferencesUtf8Avx512(line, out);
   if (HasAvx2Kernels()) return DecodeReferencesUtf8Avx2(line, out);
 #endif
   return DecodeReferencesUtf8Baseline(line, out);
@@ -653,6 +672,7 @@ char* EncodeReferencesUtf8(std::string_view line, char* out) {
 
 char* DecodeReferencesUtf8Checked(std::string_view line, char* out) {
 #if REFKANJI_AVX2_KERNELS
+  if (HasAvx512Kernels()) return DecodeReferencesUtf8CheckedAvx512(line, out);
   if (HasAvx2Kernels()) return DecodeReferencesUtf8CheckedAvx2(line, out);
 #endif
   return DecodeReferencesUtf8Baseline(line, out);

@@ -2,8 +2,8 @@
 // the same bytes out of step 1 (source -> work file) and step 3 (work
 // file -> source), and the same lines refused. Also its kernels against
 // their plain loops, and the byte check against the UTF-8 reader. Each
-// build of the byte path (baseline, and AVX2 where the processor has it)
-// is held to the 16-bit path on its own.
+// build of the byte path (baseline, and AVX2 and AVX-512 where the
+// processor has them) is held to the 16-bit path on its own.
 //
 // Input: one mode byte, then the line.
 //   bit 0: the line is taken as 16-bit text (see UnitsFromBytes) and
@@ -13,9 +13,9 @@
 //   bit 2: units at odd positions become members
 //   bit 3: TAB becomes a member and 'q' does not (no printable-ASCII
 //          shortcut for the encoder)
-//   bits 4..7: n, and 5 * n mod 32 bytes of ASCII go before the line, so
-//          that its characters meet the edges of the 16- and 32-byte
-//          blocks of the kernels at every place
+//   bits 4..7: n, and 9 * n mod 64 bytes of ASCII go before the line, so
+//          that its characters meet the edges of the 16-, 32- and 64-byte
+//          blocks of the kernels at many places
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -51,7 +51,7 @@ using Step = char* (*)(std::string_view, char*);
 
 // Which build of the byte path a call takes; kChecked, the one for lines
 // a whole-block check passed.
-enum class Build { kChosen, kBaseline, kAvx2, kChecked };
+enum class Build { kChosen, kBaseline, kAvx2, kAvx512, kChecked, kCheckedAvx2, kCheckedAvx512 };
 
 Step StepOf(Build build, bool decode) {
   switch (build) {
@@ -59,9 +59,23 @@ Step StepOf(Build build, bool decode) {
       return decode ? refkanji::DecodeReferencesUtf8Checked : refkanji::EncodeReferencesUtf8Checked;
     case Build::kBaseline:
       return decode ? refkanji::DecodeReferencesUtf8Baseline : refkanji::EncodeReferencesUtf8Baseline;
-    case Build::kAvx2:
 #if REFKANJI_AVX2_KERNELS
+    case Build::kAvx2:
       return decode ? refkanji::DecodeReferencesUtf8Avx2 : refkanji::EncodeReferencesUtf8Avx2;
+    case Build::kCheckedAvx2:
+      return decode ? refkanji::DecodeReferencesUtf8CheckedAvx2
+                    : refkanji::EncodeReferencesUtf8CheckedAvx2;
+    // Step 1 only: step 3 has no AVX-512 build.
+    case Build::kAvx512:
+      return decode ? refkanji::DecodeReferencesUtf8Avx512 : refkanji::EncodeReferencesUtf8Avx2;
+    case Build::kCheckedAvx512:
+      return decode ? refkanji::DecodeReferencesUtf8CheckedAvx512
+                    : refkanji::EncodeReferencesUtf8CheckedAvx2;
+#else
+    case Build::kAvx2:
+    case Build::kCheckedAvx2:
+    case Build::kAvx512:
+    case Build::kCheckedAvx512:
 #endif
     case Build::kChosen:
       break;
@@ -114,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     line.clear();
     refkanji::AppendUtf8(units, line);
   }
-  line.insert(0, std::string((mode >> 4) * 5 % 32, 'z'));
+  line.insert(0, std::string((mode >> 4) * 9 % 64, 'z'));
 
   refkanji::fuzz::RestoreSafeChars();
   if (mode & 2)
@@ -157,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // the sequences at every place of its 32-byte blocks).
   const bool accepted = refkanji::IsUtf8Form(line);
   const bool avx2 = refkanji::HasAvx2Kernels();
+  const bool avx512 = refkanji::HasAvx512Kernels();
   for (std::size_t from = 0; from <= line.size() && from < 33; ++from) {
     const std::string_view rest = std::string_view(line).substr(from);
     const bool restAccepted = from == 0 ? accepted : refkanji::IsUtf8Form(rest);
@@ -185,6 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(BytePath(line, decode) == expected);
     FUZZ_CHECK(BytePath(line, decode, Build::kBaseline) == expected);
     if (avx2) FUZZ_CHECK(BytePath(line, decode, Build::kAvx2) == expected);
+    if (avx512) FUZZ_CHECK(BytePath(line, decode, Build::kAvx512) == expected);
   }
 
   // The whole-block check passes only what the steps accept, with no low
@@ -193,8 +209,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (refkanji::KnownPlainUtf8(line)) {
     bool lowSurrogate = true;
     FUZZ_CHECK(accepted && refkanji::CheckUtf8(line, lowSurrogate) && !lowSurrogate);
-    for (const bool decode : {true, false})
-      FUZZ_CHECK(BytePath(line, decode, Build::kChecked) == SixteenBitPath(line, decode));
+    for (const bool decode : {true, false}) {
+      const auto expected = SixteenBitPath(line, decode);
+      FUZZ_CHECK(BytePath(line, decode, Build::kChecked) == expected);
+      if (avx2) FUZZ_CHECK(BytePath(line, decode, Build::kCheckedAvx2) == expected);
+      if (avx512) FUZZ_CHECK(BytePath(line, decode, Build::kCheckedAvx512) == expected);
+    }
   }
 
   // Properties of the byte path by itself: step 1 never grows a line;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "conv/byte_scan.h"
 #include "conv/errors.h"
@@ -206,6 +208,9 @@ TEST_P(LineTest, BothPathsGiveTheSameBytes) {
     EXPECT_EQ(BytePath(c.line, true, DecodeReferencesUtf8Avx2, EncodeReferencesUtf8Avx2), c.work);
     EXPECT_EQ(BytePath(c.line, false, DecodeReferencesUtf8Avx2, EncodeReferencesUtf8Avx2), c.back);
   }
+  if (HasAvx512Kernels()) {
+    EXPECT_EQ(BytePath(c.line, true, DecodeReferencesUtf8Avx512), c.work);
+  }
 #endif
   // A line the whole-block check passes, converted without its own check;
   // the check never passes a line the steps refuse.
@@ -220,6 +225,48 @@ TEST_P(LineTest, BothPathsGiveTheSameBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LineTest, ::testing::ValuesIn(kLines),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every build of step 1 on the spellings of a number text, valid or not,
+// with the "&" at each place of a 64-byte block and near the line's end:
+// the AVX-512 build reads the 16 bytes behind "&#" at once and leaves the
+// longer texts, minus signs and surrogate halves to the general steps.
+TEST(Utf8BytePathTest, EveryBuildReadsEverySpellingAlike) {
+  const std::string numbers[] = {
+      // Valid.
+      "65", "0065", "+65", " 65", "  00065", "x41", "X41", "$41", "0x41", "0X41", "x0041",
+      "x000000041", "0", "x0", "-0", "-00", "x3042", "12354", "xff71", "x1F600", "128512",
+      "x10FFFF", "1114111", "xD83D", "55357", "xDE00", "   x41", "000000000000065",
+      "x00000000000041", "0000000000000065", "00000000000000000065", "0x0000000000041",
+      // Invalid.
+      "", " ", "x", "$", "0x", "+", "-", "65 ", "6 5", "x4G", "00x41", "x-41", "+x41", "\t65",
+      "2147483648", "-2147483649", "-1", "-x41", "1114112", "x110000", "xFFFFFFFF",
+      "x100000000", "-$41", "+0x41", "x123456789", "99999999999", "&#65", "65&#66",
+      "\xEF\xBC\x96\xEF\xBC\x95", "ab", "x41x", "0xx41", "0x 41", "               65",
+      "000000000000000000000000000000065"};
+  const std::string tails[] = {"", "z", "&#66;", kA};
+  const int pads[] = {0, 1, 30, 45, 46, 47, 48, 61, 62, 63, 64, 70};
+  std::vector<std::pair<const char*, Step>> builds = {{"chosen", DecodeReferencesUtf8},
+                                                      {"baseline", DecodeReferencesUtf8Baseline}};
+#if REFKANJI_AVX2_KERNELS
+  if (HasAvx2Kernels()) builds.push_back({"avx2", DecodeReferencesUtf8Avx2});
+  if (HasAvx512Kernels()) builds.push_back({"avx512", DecodeReferencesUtf8Avx512});
+#endif
+  for (const std::string& number : numbers) {
+    for (const std::string& tail : tails) {
+      for (const int pad : pads) {
+        for (const bool closed : {true, false}) {
+          const std::string line = Pad(pad) + "&#" + number + (closed ? ";" : "") + tail;
+          const auto expected = SixteenBitPath(line, true);
+          for (const auto& [name, step] : builds)
+            EXPECT_EQ(BytePath(line, true, step), expected) << name << ": " << line;
+          if (KnownPlainUtf8(line)) {
+            EXPECT_EQ(BytePath(line, true, DecodeReferencesUtf8Checked), expected) << line;
+          }
+        }
+      }
+    }
+  }
+}
 
 // A repertoire that holds surrogate halves: the encoder must join a
 // member high half and a member low half into one four-byte sequence, as

@@ -1,0 +1,20 @@
+// Steps of the byte path (utf8_reference_codec.h) that its kernels in
+// other files share with the baseline one.
+#pragma once
+
+#include <string_view>
+
+namespace refkanji {
+
+// The line without the one U+FEFF the 16-bit path drops from its start.
+std::string_view WithoutByteOrderMark(std::string_view line);
+
+// Step 1 for the "&" at `at`, in a line that ends at `end`, checked as
+// UTF-8 and with its byte-order mark dropped, the general way: writes the
+// character of the reference that starts there at `out`, or the text up
+// to where the next one may start, and moves `out` past it. `lineStart`
+// is where the line's output began, to join a low surrogate half with
+// the high one written before it. Returns where the line goes on.
+const char* DecodeReferenceAt(const char* at, const char* end, char* lineStart, char*& out);
+
+}  // namespace refkanji
