@@ -13,7 +13,7 @@
 #define REFKANJI_AVX2_KERNELS 1
 #define REFKANJI_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 #define REFKANJI_AVX512 \
-  __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi,lzcnt")))
+  __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,lzcnt")))
 #else
 #define REFKANJI_AVX2_KERNELS 0
 #endif
@@ -33,15 +33,15 @@ inline bool HasAvx2Kernels() {
 #endif
 }
 
-// AVX-512 with byte operations and byte permutes (BW, VL, VBMI), as in
-// Ice Lake and Zen 4 and later, beside the AVX2 set.
+// AVX-512 with byte operations, byte permutes and packing (BW, VL, VBMI,
+// VBMI2), as in Ice Lake and Zen 4 and later, beside the AVX2 set.
 inline bool HasAvx512Kernels() {
 #if REFKANJI_AVX2_KERNELS
   static const bool has = [] {
     __builtin_cpu_init();
     return HasAvx2Kernels() && __builtin_cpu_supports("avx512f") &&
            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-           __builtin_cpu_supports("avx512vbmi");
+           __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
   }();
   return has;
 #else

@@ -1,7 +1,7 @@
 // The two builds of each step of the byte path (utf8_reference_codec.h):
 // DecodeReferencesUtf8 and EncodeReferencesUtf8 take the AVX2 one where
-// the processor has it (HasAvx2Kernels), the baseline one elsewhere; step 1
-// also has an AVX-512 build, taken before the AVX2 one (HasAvx512Kernels).
+// the processor has it (HasAvx2Kernels), the baseline one elsewhere, and
+// the AVX-512 one before both (HasAvx512Kernels).
 // Both are here so that the fuzz target and the tests hold each of them
 // to the 16-bit path on any processor that runs them.
 #pragma once
@@ -28,10 +28,13 @@ char* EncodeReferencesUtf8Avx2(std::string_view line, char* out);
 char* DecodeReferencesUtf8CheckedAvx2(std::string_view line, char* out);
 char* EncodeReferencesUtf8CheckedAvx2(std::string_view line, char* out);
 
-// Step 1 with AVX-512 (HasAvx512Kernels): copied 64 bytes at a time up to
-// each "&", and the reference there read without a branch on its form.
+// The same with AVX-512 (HasAvx512Kernels), 64 bytes at a time: step 1
+// reads each reference without a branch on its form; step 3 looks up the
+// characters of a block in the repertoire together.
 char* DecodeReferencesUtf8Avx512(std::string_view line, char* out);
+char* EncodeReferencesUtf8Avx512(std::string_view line, char* out);
 char* DecodeReferencesUtf8CheckedAvx512(std::string_view line, char* out);
+char* EncodeReferencesUtf8CheckedAvx512(std::string_view line, char* out);
 #endif
 
 }  // namespace refkanji

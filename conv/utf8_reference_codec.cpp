@@ -228,16 +228,9 @@ bool IsSafeThreeBytes(std::uint32_t w) {
   return p;
 }
 
-// What the repertoire allows the encoder to take for granted; anything
-// else (a test's own repertoire) takes the general steps. Read for each
-// line, as a test may change the repertoire between two lines; the
-// surrogate halves only when the line has a character that needs them.
-bool PrintableAsciiShortcut() {
-  // 20..7E are members, 00..1F and 7F are not.
-  return SafeChars[0] == 0 && SafeChars[1] == 0xFFFFFFFFu && SafeChars[2] == 0xFFFFFFFFu &&
-         SafeChars[3] == 0x7FFFFFFFu;
-}
-
+// What the repertoire allows the encoder to take for granted (see
+// PrintableAsciiShortcut); the surrogate halves are read only when the
+// line has a character that needs them.
 bool NoSurrogateMember() {
   std::uint32_t surrogates = 0;
   for (std::size_t w = 0xD800 >> 5; w <= (0xDFFF >> 5); ++w) surrogates |= SafeChars[w];
@@ -335,6 +328,12 @@ char* DecodeLine(std::string_view line, char* out) {
 }
 
 }  // namespace
+
+bool PrintableAsciiShortcut() {
+  // 20..7E are members, 00..1F and 7F are not.
+  return SafeChars[0] == 0 && SafeChars[1] == 0xFFFFFFFFu && SafeChars[2] == 0xFFFFFFFFu &&
+         SafeChars[3] == 0x7FFFFFFFu;
+}
 
 const char* DecodeReferenceAt(const char* at, const char* end, char* lineStart, char*& out) {
   const auto* a = reinterpret_cast<const Byte*>(at);
@@ -665,6 +664,7 @@ char* DecodeReferencesUtf8(std::string_view line, char* out) {
 
 char* EncodeReferencesUtf8(std::string_view line, char* out) {
 #if REFKANJI_AVX2_KERNELS
+  if (HasAvx512Kernels()) return EncodeReferencesUtf8Avx512(line, out);
   if (HasAvx2Kernels()) return EncodeReferencesUtf8Avx2(line, out);
 #endif
   return EncodeReferencesUtf8Baseline(line, out);
@@ -680,6 +680,7 @@ char* DecodeReferencesUtf8Checked(std::string_view line, char* out) {
 
 char* EncodeReferencesUtf8Checked(std::string_view line, char* out) {
 #if REFKANJI_AVX2_KERNELS
+  if (HasAvx512Kernels()) return EncodeReferencesUtf8CheckedAvx512(line, out);
   if (HasAvx2Kernels()) return EncodeReferencesUtf8CheckedAvx2(line, out);
 #endif
   return EncodeReferencesUtf8Baseline(line, out);

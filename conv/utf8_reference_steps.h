@@ -9,6 +9,12 @@ namespace refkanji {
 // The line without the one U+FEFF the 16-bit path drops from its start.
 std::string_view WithoutByteOrderMark(std::string_view line);
 
+// Whether the repertoire holds printable ASCII and no other ASCII, which
+// the encoders' fast paths take for granted; anything else (a test's own
+// repertoire) takes the general steps. Read for each line, as a test may
+// change the repertoire between two lines.
+bool PrintableAsciiShortcut();
+
 // Step 1 for the "&" at `at`, in a line that ends at `end`, checked as
 // UTF-8 and with its byte-order mark dropped, the general way: writes the
 // character of the reference that starts there at `out`, or the text up

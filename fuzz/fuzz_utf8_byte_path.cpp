@@ -65,12 +65,11 @@ Step StepOf(Build build, bool decode) {
     case Build::kCheckedAvx2:
       return decode ? refkanji::DecodeReferencesUtf8CheckedAvx2
                     : refkanji::EncodeReferencesUtf8CheckedAvx2;
-    // Step 1 only: step 3 has no AVX-512 build.
     case Build::kAvx512:
-      return decode ? refkanji::DecodeReferencesUtf8Avx512 : refkanji::EncodeReferencesUtf8Avx2;
+      return decode ? refkanji::DecodeReferencesUtf8Avx512 : refkanji::EncodeReferencesUtf8Avx512;
     case Build::kCheckedAvx512:
       return decode ? refkanji::DecodeReferencesUtf8CheckedAvx512
-                    : refkanji::EncodeReferencesUtf8CheckedAvx2;
+                    : refkanji::EncodeReferencesUtf8CheckedAvx512;
 #else
     case Build::kAvx2:
     case Build::kCheckedAvx2:

@@ -209,7 +209,8 @@ TEST_P(LineTest, BothPathsGiveTheSameBytes) {
     EXPECT_EQ(BytePath(c.line, false, DecodeReferencesUtf8Avx2, EncodeReferencesUtf8Avx2), c.back);
   }
   if (HasAvx512Kernels()) {
-    EXPECT_EQ(BytePath(c.line, true, DecodeReferencesUtf8Avx512), c.work);
+    EXPECT_EQ(BytePath(c.line, true, DecodeReferencesUtf8Avx512, EncodeReferencesUtf8Avx512), c.work);
+    EXPECT_EQ(BytePath(c.line, false, DecodeReferencesUtf8Avx512, EncodeReferencesUtf8Avx512), c.back);
   }
 #endif
   // A line the whole-block check passes, converted without its own check;
@@ -261,6 +262,40 @@ TEST(Utf8BytePathTest, EveryBuildReadsEverySpellingAlike) {
             EXPECT_EQ(BytePath(line, true, step), expected) << name << ": " << line;
           if (KnownPlainUtf8(line)) {
             EXPECT_EQ(BytePath(line, true, DecodeReferencesUtf8Checked), expected) << line;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Every build of step 3 on characters of each length, in the repertoire
+// or not, at each place around the end of a 64-byte block and of the
+// line: the AVX-512 build takes a block less a character its end cuts.
+TEST(Utf8BytePathTest, EveryBuildEncodesAtEveryPlaceOfABlock) {
+  testing::ScopedSafeChars scope;
+  for (char16_t c : RepertoireFill()) AddSafeChar(c);
+  const std::string alpha = "\xCE\xB1";  // U+03B1, a member in two bytes
+  const std::string characters[] = {kA, kHalfWidthA, kEAcute, alpha, kSmile, "\t", "\x7F", "a"};
+  std::vector<std::pair<const char*, Step>> builds = {{"chosen", EncodeReferencesUtf8},
+                                                      {"baseline", EncodeReferencesUtf8Baseline}};
+#if REFKANJI_AVX2_KERNELS
+  if (HasAvx2Kernels()) builds.push_back({"avx2", EncodeReferencesUtf8Avx2});
+  if (HasAvx512Kernels()) builds.push_back({"avx512", EncodeReferencesUtf8Avx512});
+#endif
+  for (const std::string& c : characters) {
+    for (const std::string& before : {Pad(1), kA}) {
+      for (int at = 52; at <= 70; ++at) {
+        for (const int after : {0, 1, 2, 3, 40, 70}) {
+          // `at` bytes before the character: ASCII, or kana and one to
+          // three bytes of ASCII to put it there.
+          std::string line = before == kA ? Times(at / 3, kA) + Pad(at % 3) : Pad(at);
+          line += c + Times(after / 3, kHalfWidthA) + Pad(after % 3);
+          const auto expected = SixteenBitPath(line, false);
+          for (const auto& [name, step] : builds)
+            EXPECT_EQ(BytePath(line, false, DecodeReferencesUtf8, step), expected) << name << ": " << line;
+          if (KnownPlainUtf8(line)) {
+            EXPECT_EQ(BytePath(line, false, DecodeReferencesUtf8, EncodeReferencesUtf8Checked), expected) << line;
           }
         }
       }

@@ -1,0 +1,161 @@
+// Step 3 of the byte path with AVX-512 (BW, VL, VBMI2): the line taken
+// 64 bytes at a time. The two- and three-byte characters of a block are
+// looked up in the repertoire together, their code units packed and
+// gathered from SafeChars 16 at a time; each character outside it is
+// written as references with no branch on its length.
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "conv/cpu_features.h"
+#include "conv/safe_chars.h"
+#include "conv/utf8_byte_path_kernels.h"
+#include "conv/utf8_check.h"
+#include "conv/utf8_reference_steps.h"
+
+#if REFKANJI_AVX2_KERNELS
+
+// GCC 12's AVX-512 headers hand an undefined vector to the builtins as the
+// unused source of a mask, and then warn of it where they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace refkanji {
+
+namespace {
+
+using Byte = unsigned char;
+
+// The bits of a character in its UTF-8 form of each length, read first
+// byte highest; and the length of a form by its lead byte's top four bits.
+constexpr std::uint32_t kUtf8Bits[5] = {0, 0x7F, 0x1F3F, 0x0F3F3F, 0x073F3F3F};
+constexpr unsigned char kLengthOfLead[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 4};
+
+// True when no surrogate half is a member: the 64 words of D800..DFFF.
+REFKANJI_AVX512 bool NoSurrogateMemberAvx512() {
+  const auto* words = SafeChars + (0xD800 >> 5);
+  const __m512i any = _mm512_or_si512(_mm512_or_si512(_mm512_loadu_si512(words), _mm512_loadu_si512(words + 16)),
+                                      _mm512_or_si512(_mm512_loadu_si512(words + 32), _mm512_loadu_si512(words + 48)));
+  return _mm512_test_epi32_mask(any, any) == 0;
+}
+
+// "&#xHHHH;" for a code unit, as the eight bytes of a word, first in the
+// low byte.
+REFKANJI_AVX512 inline std::uint64_t ReferenceWord(std::uint32_t unit) {
+  // The four digits, highest first, one in each byte; then 0..9 to "0".."9"
+  // and 10..15 to "A".."F".
+  const std::uint32_t digits = __builtin_bswap32(_pdep_u32(unit, 0x0F0F0F0F));
+  const std::uint32_t letters = ((digits + 0x06060606) >> 4) & 0x01010101;
+  const std::uint32_t text = digits + 0x30303030 + letters * 7;
+  return 0x3B00000000782326ull | static_cast<std::uint64_t>(text) << 24;
+}
+
+// The bytes of half `h` of a block, one in each 16-bit word.
+REFKANJI_AVX512 inline __m512i WordsOfHalf(__m512i v, int h) {
+  return _mm512_cvtepu8_epi16(h == 0 ? _mm512_castsi512_si256(v) : _mm512_extracti64x4_epi64(v, 1));
+}
+
+// A mask of the first n bytes of a block, all 64 from n = 64 up.
+REFKANJI_AVX512 inline std::uint64_t FirstBytes(std::size_t n) {
+  return n >= 64 ? ~0ull : _bzhi_u64(~0ull, static_cast<unsigned>(n));
+}
+
+// Whether each two- or three-byte character that starts in half `h` of a
+// block is a member: bit k for the character at byte 32 * h + k. `v0`,
+// `v1`, `v2`: the block's bytes from its start, one and two bytes on.
+REFKANJI_AVX512 inline std::uint32_t MembersOfHalf(__m512i v0, __m512i v1, __m512i v2, int h,
+                                                   std::uint32_t leads, std::uint32_t threeByteLeads) {
+  if (leads == 0) return 0;
+  const __m512i b0 = WordsOfHalf(v0, h), b1 = WordsOfHalf(v1, h), b2 = WordsOfHalf(v2, h);
+  const __m512i low6 = _mm512_set1_epi16(0x3F);
+  const __m512i second = _mm512_and_si512(b1, low6);
+  // The unit of a two-byte form at every byte, then of a three-byte form
+  // where one starts.
+  const __m512i two = _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(b0, _mm512_set1_epi16(0x1F)), 6), second);
+  const __m512i three = _mm512_or_si512(
+      _mm512_or_si512(_mm512_slli_epi16(b0, 12), _mm512_slli_epi16(second, 6)), _mm512_and_si512(b2, low6));
+  const __m512i units = _mm512_mask_mov_epi16(two, threeByteLeads, three);
+  // Those of the leads packed together, at most 16 (a lead takes two
+  // bytes at least), and their bits read from SafeChars at once.
+  const __m512i packed = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(_mm512_maskz_compress_epi16(leads, units)));
+  const __m512i words = _mm512_i32gather_epi32(_mm512_srli_epi32(packed, 5), SafeChars, 4);
+  const __mmask16 members = _mm512_test_epi32_mask(
+      _mm512_srlv_epi32(words, _mm512_and_si512(packed, _mm512_set1_epi32(31))), _mm512_set1_epi32(1));
+  return _pdep_u32(members, leads);
+}
+
+}  // namespace
+
+REFKANJI_AVX512 char* EncodeReferencesUtf8CheckedAvx512(std::string_view line, char* out) {
+  if (!PrintableAsciiShortcut() || !NoSurrogateMemberAvx512()) return EncodeReferencesUtf8Baseline(line, out);
+  line = WithoutByteOrderMark(line);
+  const auto* p = reinterpret_cast<const Byte*>(line.data());
+  const Byte* const end = p + line.size();
+  while (p != end) {
+    const auto left = static_cast<std::size_t>(end - p);
+    const __m512i v0 = _mm512_maskz_loadu_epi8(FirstBytes(left), p);
+    const __m512i v1 = _mm512_maskz_loadu_epi8(FirstBytes(left - 1), p + 1);
+    const __m512i v2 = _mm512_maskz_loadu_epi8(left >= 2 ? FirstBytes(left - 2) : 0, p + 2);
+    // The block: 64 bytes, less a character cut by its end, or the rest.
+    std::uint64_t leads2 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, _mm512_set1_epi8(static_cast<char>(0xE0))),
+                                                  _mm512_set1_epi8(static_cast<char>(0xC0)));
+    std::uint64_t leads3 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, _mm512_set1_epi8(static_cast<char>(0xF0))),
+                                                  _mm512_set1_epi8(static_cast<char>(0xE0)));
+    std::uint64_t leads4 = _mm512_cmpge_epu8_mask(v0, _mm512_set1_epi8(static_cast<char>(0xF0)));
+    const std::uint64_t cut = (leads2 & 1ull << 63) | (leads3 & 3ull << 62) | (leads4 & 7ull << 61);
+    const unsigned n = left <= 64 ? static_cast<unsigned>(left) : cut != 0 ? static_cast<unsigned>(_tzcnt_u64(cut)) : 64;
+    const std::uint64_t in = FirstBytes(n);
+    leads2 &= in;
+    leads3 &= in;
+    leads4 &= in;
+    // Control characters and 7F, four-byte forms, and the two- and
+    // three-byte ones outside the repertoire are written as references.
+    const std::uint64_t controls =
+        (_mm512_cmplt_epu8_mask(v0, _mm512_set1_epi8(0x20)) | _mm512_cmpeq_epi8_mask(v0, _mm512_set1_epi8(0x7F))) & in;
+    const std::uint64_t leads = leads2 | leads3;
+    const std::uint64_t members =
+        MembersOfHalf(v0, v1, v2, 0, static_cast<std::uint32_t>(leads), static_cast<std::uint32_t>(leads3)) |
+        static_cast<std::uint64_t>(MembersOfHalf(v0, v1, v2, 1, static_cast<std::uint32_t>(leads >> 32),
+                                                 static_cast<std::uint32_t>(leads3 >> 32)))
+            << 32;
+    std::uint64_t outside = controls | leads4 | (leads & ~members);
+    // Members between the others copied as they stand.
+    unsigned at = 0;
+    for (; outside != 0; outside = _blsr_u64(outside)) {
+      const auto k = static_cast<unsigned>(_tzcnt_u64(outside));
+      const std::uint64_t run = _bzhi_u64(~0ull, k - at);
+      _mm512_mask_storeu_epi8(out, run, _mm512_maskz_loadu_epi8(run, p + at));
+      out += k - at;
+      const unsigned length = kLengthOfLead[p[k] >> 4];
+      const auto bytes = static_cast<std::uint32_t>(
+          _mm_cvtsi128_si32(_mm_maskz_loadu_epi8(static_cast<__mmask16>(_bzhi_u32(0xF, length)), p + k)));
+      const std::uint32_t c = _pext_u32(__builtin_bswap32(bytes) >> (32 - 8 * length), kUtf8Bits[length]);
+      // Beyond FFFF: the two halves of its surrogate pair.
+      const std::uint32_t pair = length == 4 ? 1 : 0;
+      const std::uint32_t first = pair ? 0xD800 + ((c - 0x10000) >> 10) : c;
+      const __m128i text = _mm_set_epi64x(static_cast<long long>(ReferenceWord(0xDC00 | (c & 0x3FF))),
+                                          static_cast<long long>(ReferenceWord(first)));
+      _mm_mask_storeu_epi8(out, static_cast<__mmask16>(0xFF | (0xFF00 & (0u - pair))), text);
+      out += 8 + 8 * pair;
+      at = k + length;
+    }
+    const std::uint64_t rest = _bzhi_u64(~0ull, n - at);
+    _mm512_mask_storeu_epi8(out, rest, _mm512_maskz_loadu_epi8(rest, p + at));
+    out += n - at;
+    p += n;
+  }
+  return out;
+}
+
+REFKANJI_AVX512 char* EncodeReferencesUtf8Avx512(std::string_view line, char* out) {
+  bool lowSurrogate;
+  if (!CheckUtf8Avx2(line, lowSurrogate)) return nullptr;
+  return EncodeReferencesUtf8CheckedAvx512(line, out);
+}
+
+}  // namespace refkanji
+
+#endif
