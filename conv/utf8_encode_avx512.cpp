@@ -87,6 +87,46 @@ REFKANJI_AVX512 inline std::uint32_t MembersOfHalf(__m512i v0, __m512i v1, __m51
   return _pdep_u32(members, leads);
 }
 
+// A block of a line and where in it the characters start that are
+// written as references.
+struct Block {
+  unsigned size = 0;
+  std::uint64_t outside = 0;
+};
+
+// The block at p, 64 bytes less a character cut by its end, or the rest
+// of the line up to `end`.
+REFKANJI_AVX512 inline Block ScanBlock(const Byte* p, const Byte* end) {
+  const auto left = static_cast<std::size_t>(end - p);
+  const __m512i v0 = _mm512_maskz_loadu_epi8(FirstBytes(left), p);
+  const __m512i v1 = _mm512_maskz_loadu_epi8(FirstBytes(left - 1), p + 1);
+  const __m512i v2 = _mm512_maskz_loadu_epi8(left >= 2 ? FirstBytes(left - 2) : 0, p + 2);
+  std::uint64_t leads2 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, _mm512_set1_epi8(static_cast<char>(0xE0))),
+                                                _mm512_set1_epi8(static_cast<char>(0xC0)));
+  std::uint64_t leads3 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, _mm512_set1_epi8(static_cast<char>(0xF0))),
+                                                _mm512_set1_epi8(static_cast<char>(0xE0)));
+  std::uint64_t leads4 = _mm512_cmpge_epu8_mask(v0, _mm512_set1_epi8(static_cast<char>(0xF0)));
+  const std::uint64_t cut = (leads2 & 1ull << 63) | (leads3 & 3ull << 62) | (leads4 & 7ull << 61);
+  Block block;
+  block.size = left <= 64 ? static_cast<unsigned>(left) : cut != 0 ? static_cast<unsigned>(_tzcnt_u64(cut)) : 64;
+  const std::uint64_t in = FirstBytes(block.size);
+  leads2 &= in;
+  leads3 &= in;
+  leads4 &= in;
+  // Control characters and 7F, four-byte forms, and the two- and
+  // three-byte ones outside the repertoire are written as references.
+  const std::uint64_t controls =
+      (_mm512_cmplt_epu8_mask(v0, _mm512_set1_epi8(0x20)) | _mm512_cmpeq_epi8_mask(v0, _mm512_set1_epi8(0x7F))) & in;
+  const std::uint64_t leads = leads2 | leads3;
+  const std::uint64_t members =
+      MembersOfHalf(v0, v1, v2, 0, static_cast<std::uint32_t>(leads), static_cast<std::uint32_t>(leads3)) |
+      static_cast<std::uint64_t>(MembersOfHalf(v0, v1, v2, 1, static_cast<std::uint32_t>(leads >> 32),
+                                               static_cast<std::uint32_t>(leads3 >> 32)))
+          << 32;
+  block.outside = controls | leads4 | (leads & ~members);
+  return block;
+}
+
 }  // namespace
 
 REFKANJI_AVX512 char* EncodeReferencesUtf8CheckedAvx512(std::string_view line, char* out) {
@@ -94,34 +134,14 @@ REFKANJI_AVX512 char* EncodeReferencesUtf8CheckedAvx512(std::string_view line, c
   line = WithoutByteOrderMark(line);
   const auto* p = reinterpret_cast<const Byte*>(line.data());
   const Byte* const end = p + line.size();
-  while (p != end) {
-    const auto left = static_cast<std::size_t>(end - p);
-    const __m512i v0 = _mm512_maskz_loadu_epi8(FirstBytes(left), p);
-    const __m512i v1 = _mm512_maskz_loadu_epi8(FirstBytes(left - 1), p + 1);
-    const __m512i v2 = _mm512_maskz_loadu_epi8(left >= 2 ? FirstBytes(left - 2) : 0, p + 2);
-    // The block: 64 bytes, less a character cut by its end, or the rest.
-    std::uint64_t leads2 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, _mm512_set1_epi8(static_cast<char>(0xE0))),
-                                                  _mm512_set1_epi8(static_cast<char>(0xC0)));
-    std::uint64_t leads3 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, _mm512_set1_epi8(static_cast<char>(0xF0))),
-                                                  _mm512_set1_epi8(static_cast<char>(0xE0)));
-    std::uint64_t leads4 = _mm512_cmpge_epu8_mask(v0, _mm512_set1_epi8(static_cast<char>(0xF0)));
-    const std::uint64_t cut = (leads2 & 1ull << 63) | (leads3 & 3ull << 62) | (leads4 & 7ull << 61);
-    const unsigned n = left <= 64 ? static_cast<unsigned>(left) : cut != 0 ? static_cast<unsigned>(_tzcnt_u64(cut)) : 64;
-    const std::uint64_t in = FirstBytes(n);
-    leads2 &= in;
-    leads3 &= in;
-    leads4 &= in;
-    // Control characters and 7F, four-byte forms, and the two- and
-    // three-byte ones outside the repertoire are written as references.
-    const std::uint64_t controls =
-        (_mm512_cmplt_epu8_mask(v0, _mm512_set1_epi8(0x20)) | _mm512_cmpeq_epi8_mask(v0, _mm512_set1_epi8(0x7F))) & in;
-    const std::uint64_t leads = leads2 | leads3;
-    const std::uint64_t members =
-        MembersOfHalf(v0, v1, v2, 0, static_cast<std::uint32_t>(leads), static_cast<std::uint32_t>(leads3)) |
-        static_cast<std::uint64_t>(MembersOfHalf(v0, v1, v2, 1, static_cast<std::uint32_t>(leads >> 32),
-                                                 static_cast<std::uint32_t>(leads3 >> 32)))
-            << 32;
-    std::uint64_t outside = controls | leads4 | (leads & ~members);
+  Block block = p != end ? ScanBlock(p, end) : Block{};
+  while (block.size != 0) {
+    // The next block is scanned before this one is written: the
+    // branches of the writing wait on no lookup then, and a branch
+    // guessed wrong does not throw the next block's lookups away.
+    const Block next = p + block.size != end ? ScanBlock(p + block.size, end) : Block{};
+    std::uint64_t outside = block.outside;
+    const unsigned n = block.size;
     // Members between the others copied as they stand.
     unsigned at = 0;
     for (; outside != 0; outside = _blsr_u64(outside)) {
@@ -146,6 +166,7 @@ REFKANJI_AVX512 char* EncodeReferencesUtf8CheckedAvx512(std::string_view line, c
     _mm512_mask_storeu_epi8(out, rest, _mm512_maskz_loadu_epi8(rest, p + at));
     out += n - at;
     p += n;
+    block = next;
   }
   return out;
 }
