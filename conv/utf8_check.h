@@ -50,6 +50,8 @@ bool CheckUtf8Baseline(std::string_view bytes, bool& lowSurrogate);
 // The same 32 bytes at a time with AVX2, for processors that have it
 // (HasAvx2Kernels).
 bool CheckUtf8Avx2(std::string_view bytes, bool& lowSurrogate);
+// The same 64 bytes at a time with AVX-512 (HasAvx512Kernels).
+bool CheckUtf8Avx512(std::string_view bytes, bool& lowSurrogate);
 #endif
 
 }  // namespace refkanji

@@ -163,7 +163,7 @@ REFKANJI_AVX512 char* DecodeReferencesUtf8CheckedAvx512(std::string_view line, c
 
 REFKANJI_AVX512 char* DecodeReferencesUtf8Avx512(std::string_view line, char* out) {
   bool lowSurrogate;
-  if (!CheckUtf8Avx2(line, lowSurrogate)) return nullptr;
+  if (!CheckUtf8Avx512(line, lowSurrogate)) return nullptr;
   // A low half in three bytes may join the high half before it: the
   // baseline steps, which look at each character.
   if (lowSurrogate) return DecodeReferencesUtf8Baseline(line, out);

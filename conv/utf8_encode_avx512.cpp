@@ -173,7 +173,7 @@ REFKANJI_AVX512 char* EncodeReferencesUtf8CheckedAvx512(std::string_view line, c
 
 REFKANJI_AVX512 char* EncodeReferencesUtf8Avx512(std::string_view line, char* out) {
   bool lowSurrogate;
-  if (!CheckUtf8Avx2(line, lowSurrogate)) return nullptr;
+  if (!CheckUtf8Avx512(line, lowSurrogate)) return nullptr;
   return EncodeReferencesUtf8CheckedAvx512(line, out);
 }
 

@@ -167,7 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The byte check accepts what the UTF-8 reader accepts, and tells of a
   // low surrogate half exactly when the reader finds one in three bytes;
   // in each of its builds, and from every start (the AVX2 check meets
-  // the sequences at every place of its 32-byte blocks).
+  // the sequences at every place of its 32-byte blocks; with the bytes put
+  // before the line, the AVX-512 one at many of its 64).
   const bool accepted = refkanji::IsUtf8Form(line);
   const bool avx2 = refkanji::HasAvx2Kernels();
   const bool avx512 = refkanji::HasAvx512Kernels();
@@ -187,6 +188,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (avx2) {
       lowSurrogate = true;
       FUZZ_CHECK(refkanji::CheckUtf8Avx2(rest, lowSurrogate) == restAccepted);
+      if (restAccepted) FUZZ_CHECK(lowSurrogate == model);
+    }
+    if (avx512) {
+      lowSurrogate = true;
+      FUZZ_CHECK(refkanji::CheckUtf8Avx512(rest, lowSurrogate) == restAccepted);
       if (restAccepted) FUZZ_CHECK(lowSurrogate == model);
     }
 #endif
