@@ -38,24 +38,6 @@ REFKANJI_AVX2 inline const char* FindLineBreakAvx2(const char* p, const char* en
 }
 #endif
 
-#if REFKANJI_AVX2_KERNELS
-// The same 64 bytes at a time, the rest in one masked step.
-REFKANJI_AVX512 inline const char* FindLineBreakAvx512(const char* p, const char* end) {
-  const __m512i cr = _mm512_set1_epi8('\r');
-  const __m512i lf = _mm512_set1_epi8('\n');
-  for (;;) {
-    const auto left = static_cast<std::size_t>(end - p);
-    if (left == 0) return end;
-    const __mmask64 in = left >= 64 ? ~0ull : _bzhi_u64(~0ull, static_cast<unsigned>(left));
-    const __m512i v = _mm512_maskz_loadu_epi8(in, p);
-    const __mmask64 breaks = (_mm512_cmpeq_epi8_mask(v, cr) | _mm512_cmpeq_epi8_mask(v, lf)) & in;
-    if (breaks != 0) return p + _tzcnt_u64(breaks);
-    if (left <= 64) return end;
-    p += 64;
-  }
-}
-#endif
-
 // The same 16 bytes at a time where SSE2 is (all of x86-64).
 inline const char* FindLineBreakSse2(const char* p, const char* end) {
 #if defined(__SSE2__)
@@ -73,7 +55,6 @@ inline const char* FindLineBreakSse2(const char* p, const char* end) {
 
 inline const char* FindLineBreak(const char* p, const char* end) {
 #if REFKANJI_AVX2_KERNELS
-  if (HasAvx512Kernels()) return FindLineBreakAvx512(p, end);
   if (HasAvx2Kernels()) return FindLineBreakAvx2(p, end);
 #endif
   return FindLineBreakSse2(p, end);

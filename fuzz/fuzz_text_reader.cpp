@@ -208,7 +208,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(refkanji::FindLineBreakSse2(begin, end) == expected);
 #if REFKANJI_AVX2_KERNELS
     if (refkanji::HasAvx2Kernels()) FUZZ_CHECK(refkanji::FindLineBreakAvx2(begin, end) == expected);
-    if (refkanji::HasAvx512Kernels()) FUZZ_CHECK(refkanji::FindLineBreakAvx512(begin, end) == expected);
 #endif
   };
   checkScans(content.data(), content.data() + content.size());
