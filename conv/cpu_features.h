@@ -3,9 +3,11 @@
 // The AVX2 kernels are built for x86-64 with GCC or clang, each function
 // marked for AVX2 on its own (REFKANJI_AVX2), so that the rest of the
 // program keeps the x86-64 baseline and runs anywhere; they are taken
-// only where the processor has AVX2, decided once. They are left out of
-// 32-bit builds, and of builds that define REFKANJI_NO_AVX2_KERNELS (the
-// Windows ones: see CMakeLists.txt).
+// only where the processor has AVX2, decided once. The AVX-512 kernels
+// are built and taken the same way (REFKANJI_AVX512, HasAvx512Kernels),
+// before the AVX2 ones. Both are left out of 32-bit builds, and of builds
+// that define REFKANJI_NO_AVX2_KERNELS (the Windows ones: see
+// CMakeLists.txt).
 #pragma once
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
@@ -34,7 +36,8 @@ inline bool HasAvx2Kernels() {
 }
 
 // AVX-512 with byte operations, byte permutes and packing (BW, VL, VBMI,
-// VBMI2), as in Ice Lake and Zen 4 and later, beside the AVX2 set.
+// VBMI2), as in Ice Lake and Zen 4 and later, beside the AVX2 set (every
+// such processor also counts leading zeros, LZCNT).
 inline bool HasAvx512Kernels() {
 #if REFKANJI_AVX2_KERNELS
   static const bool has = [] {
