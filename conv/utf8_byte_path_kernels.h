@@ -1,9 +1,9 @@
-// The two builds of each step of the byte path (utf8_reference_codec.h):
-// DecodeReferencesUtf8 and EncodeReferencesUtf8 take the AVX2 one where
-// the processor has it (HasAvx2Kernels), the baseline one elsewhere, and
-// the AVX-512 one before both (HasAvx512Kernels).
-// Both are here so that the fuzz target and the tests hold each of them
-// to the 16-bit path on any processor that runs them.
+// The builds of each step of the byte path (utf8_reference_codec.h):
+// DecodeReferencesUtf8 and EncodeReferencesUtf8 take the AVX-512 one where
+// the processor has it (HasAvx512Kernels), else the AVX2 one where it has
+// that (HasAvx2Kernels), else the baseline one. All are here so that the
+// fuzz target and the tests hold each of them to the 16-bit path on any
+// processor that runs them.
 #pragma once
 
 #include <string_view>

@@ -23,9 +23,7 @@ namespace {
 
 using Byte = unsigned char;
 
-// Where each UTF-8 length puts a character's bits, and its marker bits,
-// first byte highest.
-constexpr std::uint32_t kUtf8Deposit[5] = {0, 0x7F, 0x1F3F, 0x0F3F3F, 0x073F3F3F};
+// The marker bits of the UTF-8 form of each length, first byte highest.
 constexpr std::uint32_t kUtf8Marker[5] = {0, 0, 0xC080, 0xE08080, 0xF0808080};
 // The UTF-8 length of a character by the number of its significant bits.
 constexpr unsigned char kUtf8LengthOfBits[33] = {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3,
@@ -111,7 +109,7 @@ REFKANJI_AVX512 inline QuickReference ReadReferenceAvx512(const Byte* a, std::si
   const auto c = static_cast<std::uint32_t>(value) & (0u - valid);
   const unsigned length = kUtf8LengthOfBits[32 - _lzcnt_u32(c)];
   r.length = length & (0u - valid);
-  r.utf8 = __builtin_bswap32(_pdep_u32(c, kUtf8Deposit[length]) | kUtf8Marker[length]) >> (32 - 8 * length);
+  r.utf8 = __builtin_bswap32(_pdep_u32(c, kUtf8PayloadBits[length]) | kUtf8Marker[length]) >> (32 - 8 * length);
   return r;
 }
 

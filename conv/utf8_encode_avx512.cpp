@@ -29,9 +29,7 @@ namespace {
 
 using Byte = unsigned char;
 
-// The bits of a character in its UTF-8 form of each length, read first
-// byte highest; and the length of a form by its lead byte's top four bits.
-constexpr std::uint32_t kUtf8Bits[5] = {0, 0x7F, 0x1F3F, 0x0F3F3F, 0x073F3F3F};
+// The length of a UTF-8 form by its lead byte's top four bits.
 constexpr unsigned char kLengthOfLead[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 4};
 
 // True when no surrogate half is a member: the 64 words of D800..DFFF.
@@ -152,7 +150,7 @@ REFKANJI_AVX512 char* EncodeReferencesUtf8CheckedAvx512(std::string_view line, c
       const unsigned length = kLengthOfLead[p[k] >> 4];
       const auto bytes = static_cast<std::uint32_t>(
           _mm_cvtsi128_si32(_mm_maskz_loadu_epi8(static_cast<__mmask16>(_bzhi_u32(0xF, length)), p + k)));
-      const std::uint32_t c = _pext_u32(__builtin_bswap32(bytes) >> (32 - 8 * length), kUtf8Bits[length]);
+      const std::uint32_t c = _pext_u32(__builtin_bswap32(bytes) >> (32 - 8 * length), kUtf8PayloadBits[length]);
       // Beyond FFFF: the two halves of its surrogate pair.
       const std::uint32_t pair = length == 4 ? 1 : 0;
       const std::uint32_t first = pair ? 0xD800 + ((c - 0x10000) >> 10) : c;

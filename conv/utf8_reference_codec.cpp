@@ -19,17 +19,10 @@
 namespace refkanji {
 
 namespace {
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-}  // namespace
-
-std::string_view WithoutByteOrderMark(std::string_view line) {
-  if (line.substr(0, 3) == kByteOrderMark) line.remove_prefix(3);
-  return line;
-}
-
-namespace {
 
 using Byte = unsigned char;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 bool IsSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
@@ -328,6 +321,11 @@ char* DecodeLine(std::string_view line, char* out) {
 }
 
 }  // namespace
+
+std::string_view WithoutByteOrderMark(std::string_view line) {
+  if (line.substr(0, 3) == kByteOrderMark) line.remove_prefix(3);
+  return line;
+}
 
 bool PrintableAsciiShortcut() {
   // 20..7E are members, 00..1F and 7F are not.

@@ -2,9 +2,14 @@
 // other files share with the baseline one.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace refkanji {
+
+// Where a character's bits go in its UTF-8 form of each length, 1 to 4,
+// read as a number with the first byte highest (for pdep and pext).
+inline constexpr std::uint32_t kUtf8PayloadBits[5] = {0, 0x7F, 0x1F3F, 0x0F3F3F, 0x073F3F3F};
 
 // The line without the one U+FEFF the 16-bit path drops from its start.
 std::string_view WithoutByteOrderMark(std::string_view line);
