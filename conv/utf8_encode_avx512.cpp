@@ -32,14 +32,6 @@ using Byte = unsigned char;
 // The length of a UTF-8 form by its lead byte's top four bits.
 constexpr unsigned char kLengthOfLead[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 4};
 
-// True when no surrogate half is a member: the 64 words of D800..DFFF.
-REFKANJI_AVX512 bool NoSurrogateMemberAvx512() {
-  const auto* words = SafeChars + (0xD800 >> 5);
-  const __m512i any = _mm512_or_si512(_mm512_or_si512(_mm512_loadu_si512(words), _mm512_loadu_si512(words + 16)),
-                                      _mm512_or_si512(_mm512_loadu_si512(words + 32), _mm512_loadu_si512(words + 48)));
-  return _mm512_test_epi32_mask(any, any) == 0;
-}
-
 // "&#xHHHH;" for a code unit, as the eight bytes of a word, first in the
 // low byte.
 REFKANJI_AVX512 inline std::uint64_t ReferenceWord(std::uint32_t unit) {
@@ -128,7 +120,7 @@ REFKANJI_AVX512 inline Block ScanBlock(const Byte* p, const Byte* end) {
 }  // namespace
 
 REFKANJI_AVX512 char* EncodeReferencesUtf8CheckedAvx512(std::string_view line, char* out) {
-  if (!PrintableAsciiShortcut() || !NoSurrogateMemberAvx512()) return EncodeReferencesUtf8Baseline(line, out);
+  if (!PrintableAsciiShortcut() || !NoSurrogateMemberAvx2()) return EncodeReferencesUtf8Baseline(line, out);
   line = WithoutByteOrderMark(line);
   const auto* p = reinterpret_cast<const Byte*>(line.data());
   const Byte* const end = p + line.size();

@@ -401,15 +401,14 @@ char* EncodeReferencesUtf8Baseline(std::string_view line, char* out) {
 
 #if REFKANJI_AVX2_KERNELS
 
-namespace {
-
-// True when no surrogate half is a member: the 64 words of D800..DFFF.
 REFKANJI_AVX2 bool NoSurrogateMemberAvx2() {
   const auto* words = reinterpret_cast<const __m256i*>(SafeChars + (0xD800 >> 5));
   __m256i any = _mm256_setzero_si256();
   for (int i = 0; i < 8; ++i) any = _mm256_or_si256(any, _mm256_loadu_si256(words + i));
   return _mm256_testz_si256(any, any);
 }
+
+namespace {
 
 // Step 3 for the character at p, in a checked line, where the member run
 // stopped: written as itself when a member, else as references. The

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "conv/cpu_features.h"
+
 namespace refkanji {
 
 // Where a character's bits go in its UTF-8 form of each length, 1 to 4,
@@ -19,6 +21,12 @@ std::string_view WithoutByteOrderMark(std::string_view line);
 // repertoire) takes the general steps. Read for each line, as a test may
 // change the repertoire between two lines.
 bool PrintableAsciiShortcut();
+
+#if REFKANJI_AVX2_KERNELS
+// Whether no surrogate half is a member, which the vector encoders also
+// take for granted: the 64 words of D800..DFFF read 32 bytes at a time.
+bool NoSurrogateMemberAvx2();
+#endif
 
 // Step 1 for the "&" at `at`, in a line that ends at `end`, checked as
 // UTF-8 and with its byte-order mark dropped, the general way: writes the
