@@ -70,7 +70,8 @@ REFKANJI_AVX512 inline QuickReference ReadReferenceAvx512(const Byte* a, std::si
   const __m128i iota = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const unsigned hash = rest >= 2 && a[1] == '#';
   const auto textLength = static_cast<unsigned>(rest >= 18 ? 16 : rest >= 2 ? rest - 2 : 0);
-  const __m128i x = _mm_maskz_loadu_epi8(static_cast<__mmask16>(_bzhi_u32(0xFFFF, textLength)), a + 2);
+  const __m128i x = rest >= 18 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 2))
+                               : _mm_maskz_loadu_epi8(static_cast<__mmask16>(_bzhi_u32(0xFFFF, textLength)), a + 2);
   const unsigned s = _tzcnt_u32(_mm_cmpeq_epi8_mask(x, bytes(';')) | 0x10000u);
   const unsigned blanks = _tzcnt_u32(~static_cast<unsigned>(_mm_cmpeq_epi8_mask(x, bytes(' '))));
   const auto firstTwo = static_cast<unsigned>(
@@ -127,7 +128,7 @@ REFKANJI_AVX512 char* DecodeReferencesUtf8CheckedAvx512(std::string_view line, c
     const auto left = static_cast<std::size_t>(end - q);
     if (left == 0) break;
     const __mmask64 in = left >= 64 ? ~0ull : _bzhi_u64(~0ull, static_cast<unsigned>(left));
-    const __m512i v = _mm512_maskz_loadu_epi8(in, q);
+    const __m512i v = left >= 64 ? _mm512_loadu_si512(q) : _mm512_maskz_loadu_epi8(in, q);
     _mm512_mask_storeu_epi8(out, in, v);
     const __mmask64 found = _mm512_mask_cmpeq_epi8_mask(in, v, ampersands);
     if (found == 0) {
