@@ -7,10 +7,15 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace refkanji {
 
 class ByteBlock {
  public:
+  // Called with the whole room each time more is made; none by default.
+  void SetPrefault(MemoryPrefault prefault) { prefault_ = prefault; }
+
   char* data() { return data_.get(); }
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }
@@ -24,6 +29,7 @@ class ByteBlock {
       std::size_t capacity = capacity_ * 2;
       if (capacity < size_ + extra) capacity = size_ + extra;
       std::unique_ptr<char[]> bigger(new char[capacity]);
+      if (prefault_) prefault_(bigger.get(), capacity);
       if (size_ != 0) std::memcpy(bigger.get(), data_.get(), size_);
       data_ = std::move(bigger);
       capacity_ = capacity;
@@ -43,6 +49,7 @@ class ByteBlock {
   std::unique_ptr<char[]> data_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  MemoryPrefault prefault_ = nullptr;
 };
 
 }  // namespace refkanji

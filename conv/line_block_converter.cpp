@@ -186,6 +186,10 @@ std::size_t LineBlockConverter::Run(TextReader& in, TextWriter& out, const LineC
   std::vector<Job>& jobs = jobs_->all;
   const std::size_t jobCount = workerCount <= 1 ? 1 : workerCount + 2;
   if (jobs.size() < jobCount) jobs.resize(jobCount);
+  for (Job& job : jobs) {
+    job.in.SetPrefault(options_.prefault);
+    job.out.SetPrefault(options_.prefault);
+  }
 
   // The workers start with the second block: a file of one block is
   // converted sooner than threads are made. The calling thread is one of

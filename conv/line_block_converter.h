@@ -10,6 +10,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace refkanji {
 
 class TextReader;
@@ -39,6 +41,7 @@ struct LineConversion {
 struct LineBlockOptions {
   unsigned workers = 0;  // threads that convert, the calling one included; 0: one per core
   std::size_t blockBytes = 256 * 1024;
+  MemoryPrefault prefault = nullptr;  // for the blocks' buffers: see Platform::BlockMemoryPrefault
 };
 
 class LineBlockConverter {

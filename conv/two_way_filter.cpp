@@ -69,7 +69,8 @@ TTwoWayFilter::TTwoWayFilter(Platform& platform, ByteString editor,
       FEditor(std::move(editor)),
       FSourceFile(std::move(sourceFile)),
       FWorkFile(std::move(workFile)),
-      lineBlocks_(LineBlockOptions{platform.ConversionThreads()}) {}
+      lineBlocks_(LineBlockOptions{.workers = platform.ConversionThreads(),
+                                   .prefault = platform.BlockMemoryPrefault()}) {}
 
 std::u16string TTwoWayFilter::Encode(std::u16string) { throw EAbstractError(); }
 std::u16string TTwoWayFilter::Decode(std::u16string) { throw EAbstractError(); }

@@ -17,6 +17,10 @@ namespace refkanji {
 // page, exactly as the system's file and process calls take them.
 using ByteString = std::string;
 
+// Makes the pages of a run of fresh memory present in one call; what
+// the run holds stays.
+using MemoryPrefault = void (*)(char* at, std::size_t size);
+
 struct LocalTime {
   int year = 0, month = 0, day = 0;
   int hour = 0, minute = 0, second = 0, millisecond = 0;
@@ -190,6 +194,11 @@ class Platform {
   // How many threads may convert a file's lines side by side: 0 for one
   // per processor, 1 for the calling thread alone.
   virtual unsigned ConversionThreads() { return 0; }
+  // A function that makes the pages of a block buffer present in one
+  // call rather than by a page fault each, which a virtual machine may
+  // take slowly (about 10 us a page here, 600 pages a cycle); null where
+  // nothing can be done.
+  virtual MemoryPrefault BlockMemoryPrefault() { return nullptr; }
 
   // Around the write-back of the source file, from its creation until its
   // Close returned or failed: a system that can be told to stop holds

@@ -160,6 +160,30 @@ TEST(LineBlockConverterTest, AReadFailureComesAfterTheBlocksBeforeIt) {
   }
 }
 
+// The prefault is given the fresh room of the blocks' buffers before
+// anything is kept in it: one that fills the room with rubbish changes
+// nothing, on one thread or several, also when a long line makes a buffer
+// grow part way through a block.
+std::size_t gPrefaulted = 0;
+void ScribblingPrefault(char* at, std::size_t size) {
+  std::memset(at, '#', size);
+  gPrefaulted += size;
+}
+
+TEST(LineBlockConverterTest, ThePrefaultOnlySeesFreshRoom) {
+  std::string content;
+  for (int i = 0; i < 3000; ++i)
+    content += std::to_string(i) + (i == 1500 ? std::string(9000, 'z') : "") + "\r\n";
+  for (unsigned workers : {1u, 2u}) {
+    gPrefaulted = 0;
+    const LineBlockOptions options{
+        .workers = workers, .blockBytes = 512, .prefault = ScribblingPrefault};
+    EXPECT_EQ(InBlocks(content, options), OneByOne(content))
+        << workers;
+    EXPECT_GT(gPrefaulted, 9000u) << workers;
+  }
+}
+
 // The refused line's number comes out even when a later line would be
 // refused too and a read failure waits behind both.
 TEST(LineBlockConverterTest, ARefusedLineComesBeforeALaterReadFailure) {

@@ -12,6 +12,7 @@
 #include "platform/posix/display_text.h"
 #include "platform/posix/editor_process.h"
 #include "platform/posix/fd_file.h"
+#include "platform/posix/memory_prefault.h"
 #include "platform/posix/profile_file.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/terminal_question.h"
@@ -139,6 +140,8 @@ std::unique_ptr<ProcessHandle> PosixPlatform::StartProcess(const ByteString& /*c
                                                            unsigned long& error) {
   return StartEditor(editor, workFile, streamsCarryText, error);
 }
+
+MemoryPrefault PosixPlatform::BlockMemoryPrefault() { return PrefaultMemory; }
 
 void PosixPlatform::WriteBackStarts() { HoldStopSignals(); }
 

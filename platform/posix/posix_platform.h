@@ -39,6 +39,7 @@ class PosixPlatform : public Platform {
                                               bool streamsCarryText,
                                               unsigned long& error) override;
   void DispatchMessages() override {}
+  MemoryPrefault BlockMemoryPrefault() override;
   void WriteBackStarts() override;
   void WriteBackEnded() override;
 
