@@ -13,7 +13,10 @@ namespace refkanji {
 
 class ByteBlock {
  public:
-  // Called with the whole room each time more is made; none by default.
+  // Called with the first room made, which holds nothing yet; none by
+  // default. A block that outgrows it (a long line) finds its pages as it
+  // writes them: a larger room made present whole would cost memory that
+  // the conversion of a long line mostly leaves untouched.
   void SetPrefault(MemoryPrefault prefault) { prefault_ = prefault; }
 
   char* data() { return data_.get(); }
@@ -29,7 +32,7 @@ class ByteBlock {
       std::size_t capacity = capacity_ * 2;
       if (capacity < size_ + extra) capacity = size_ + extra;
       std::unique_ptr<char[]> bigger(new char[capacity]);
-      if (prefault_) prefault_(bigger.get(), capacity);
+      if (prefault_ && capacity_ == 0) prefault_(bigger.get(), capacity);
       if (size_ != 0) std::memcpy(bigger.get(), data_.get(), size_);
       data_ = std::move(bigger);
       capacity_ = capacity;
