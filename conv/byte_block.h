@@ -2,6 +2,7 @@
 // not fill the room it makes: a block is written over right after.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -13,11 +14,14 @@ namespace refkanji {
 
 class ByteBlock {
  public:
-  // Called with the first room made, which holds nothing yet; none by
-  // default. A block that outgrows it (a long line) finds its pages as it
-  // writes them: a larger room made present whole would cost memory that
-  // the conversion of a long line mostly leaves untouched.
-  void SetPrefault(MemoryPrefault prefault) { prefault_ = prefault; }
+  // Called each time more room is made, before anything is kept in it,
+  // with the part of it asked for, at most `most` bytes: the room a long
+  // line asks for is its worst case, mostly left untouched, and need not
+  // all be made present. None by default.
+  void SetPrefault(MemoryPrefault prefault, std::size_t most) {
+    prefault_ = prefault;
+    prefaultMost_ = most;
+  }
 
   char* data() { return data_.get(); }
   std::size_t size() const { return size_; }
@@ -32,7 +36,7 @@ class ByteBlock {
       std::size_t capacity = capacity_ * 2;
       if (capacity < size_ + extra) capacity = size_ + extra;
       std::unique_ptr<char[]> bigger(new char[capacity]);
-      if (prefault_ && capacity_ == 0) prefault_(bigger.get(), capacity);
+      if (prefault_) prefault_(bigger.get(), std::min(size_ + extra, prefaultMost_));
       if (size_ != 0) std::memcpy(bigger.get(), data_.get(), size_);
       data_ = std::move(bigger);
       capacity_ = capacity;
@@ -53,6 +57,7 @@ class ByteBlock {
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   MemoryPrefault prefault_ = nullptr;
+  std::size_t prefaultMost_ = 0;
 };
 
 }  // namespace refkanji

@@ -186,9 +186,11 @@ std::size_t LineBlockConverter::Run(TextReader& in, TextWriter& out, const LineC
   std::vector<Job>& jobs = jobs_->all;
   const std::size_t jobCount = workerCount <= 1 ? 1 : workerCount + 2;
   if (jobs.size() < jobCount) jobs.resize(jobCount);
+  // As much as a block and its converted lines take as a rule.
+  const std::size_t prefaultMost = 2 * blockBytes + 64 * 1024;
   for (Job& job : jobs) {
-    job.in.SetPrefault(options_.prefault);
-    job.out.SetPrefault(options_.prefault);
+    job.in.SetPrefault(options_.prefault, prefaultMost);
+    job.out.SetPrefault(options_.prefault, prefaultMost);
   }
 
   // The workers start with the second block: a file of one block is

@@ -160,9 +160,9 @@ TEST(LineBlockConverterTest, AReadFailureComesAfterTheBlocksBeforeIt) {
   }
 }
 
-// The prefault is only given room that holds nothing yet: one that fills
-// the room with rubbish changes nothing, on one thread or several, also
-// when a long line makes a buffer grow part way through a block.
+// The prefault is given new room before anything is kept in it: one that
+// fills the room with rubbish changes nothing, on one thread or several,
+// also when a long line makes a buffer grow part way through a block.
 std::size_t gPrefaulted = 0;
 void ScribblingPrefault(char* at, std::size_t size) {
   std::memset(at, '#', size);
