@@ -196,8 +196,8 @@ class Platform {
   virtual unsigned ConversionThreads() { return 0; }
   // A function that makes the pages of a block buffer present in one
   // call rather than by a page fault each, which a virtual machine may
-  // take slowly (about 10 us a page here, some 500 pages a cycle); null
-  // where nothing can be done.
+  // take slowly (about 10 us a page here, some 800 pages a 64 MiB
+  // cycle); null where nothing can be done.
   virtual MemoryPrefault BlockMemoryPrefault() { return nullptr; }
 
   // Around the write-back of the source file, from its creation until its

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -163,7 +164,7 @@ TEST(LineBlockConverterTest, AReadFailureComesAfterTheBlocksBeforeIt) {
 // The prefault is given new room before anything is kept in it: one that
 // fills the room with rubbish changes nothing, on one thread or several,
 // also when a long line makes a buffer grow part way through a block.
-std::size_t gPrefaulted = 0;
+std::atomic<std::size_t> gPrefaulted{0};
 void ScribblingPrefault(char* at, std::size_t size) {
   std::memset(at, '#', size);
   gPrefaulted += size;
@@ -177,9 +178,8 @@ TEST(LineBlockConverterTest, ThePrefaultOnlySeesFreshRoom) {
     gPrefaulted = 0;
     const LineBlockOptions options{
         .workers = workers, .blockBytes = 512, .prefault = ScribblingPrefault};
-    EXPECT_EQ(InBlocks(content, options), OneByOne(content))
-        << workers;
-    EXPECT_GT(gPrefaulted, 0u) << workers;
+    EXPECT_EQ(InBlocks(content, options), OneByOne(content)) << workers;
+    EXPECT_GT(gPrefaulted.load(), 0u) << workers;
   }
 }
 
