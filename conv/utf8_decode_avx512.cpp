@@ -18,18 +18,24 @@
 #include <string_view>
 
 #include "conv/cpu_features.h"
+#include "conv/utf8_avx512_steps.h"
 #include "conv/utf8_byte_path_kernels.h"
 #include "conv/utf8_check.h"
 #include "conv/utf8_reference_steps.h"
 
 #if REFKANJI_AVX2_KERNELS
 
+// GCC 12's AVX-512 headers hand an undefined vector to the builtins as the
+// unused source of a mask, and then warn of it where they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace refkanji {
 
 namespace {
 
 using Byte = unsigned char;
-
 
 // The line is listed and written a piece at a time, so that the list
 // stays small: a piece holds at most kPiece / 2 references.
@@ -44,10 +50,6 @@ constexpr std::size_t kListRoom = kPiece / 2 + 16 + 4;
 // multiple of 64 or the line's end. Returns how many there are.
 REFKANJI_AVX512 inline unsigned ListReferences(const Byte* line, std::size_t size, std::size_t from,
                                                std::size_t to, std::uint32_t* list) {
-  const __m512i iota = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48,
-                                       47, 46, 45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32,
-                                       31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
-                                       15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   unsigned n = 0;
   for (std::size_t at = from; at < to; at += 64) {
     // The bytes at `at` and the ones behind them, both kept within the line.
@@ -62,18 +64,7 @@ REFKANJI_AVX512 inline unsigned ListReferences(const Byte* line, std::size_t siz
     }
     const __mmask64 starts =
         _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('&')) & _mm512_cmpeq_epi8_mask(behind, _mm512_set1_epi8('#'));
-    // Their places in the block, packed, as offsets in the line: sixteen
-    // written whatever the count, the list has room for them. (Blocks
-    // with none are too many and too scattered for a branch to pay.)
-    const __m512i places = _mm512_maskz_compress_epi8(starts, iota);
-    const __m512i base = _mm512_set1_epi32(static_cast<int>(at));
-    _mm512_storeu_si512(list + n, _mm512_add_epi32(base, _mm512_cvtepu8_epi32(_mm512_castsi512_si128(places))));
-    const auto count = static_cast<unsigned>(_mm_popcnt_u64(starts));
-    if (count > 16) [[unlikely]] {
-      _mm512_storeu_si512(list + n + 16,
-                          _mm512_add_epi32(base, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(places, 1))));
-    }
-    n += count;
+    n += avx512::ListPlaces(starts, at, list + n);
   }
   return n;
 }
@@ -235,29 +226,6 @@ REFKANJI_AVX512 inline void ReadFourReferences(const Byte* line, std::size_t siz
                   _mm512_castsi512_si128(_mm512_permutexvar_epi32(lastWords, length)));
 }
 
-// Copies the n bytes of text at `from`, in a line that ends at `end`, to
-// `to`, which is no further into its room than `from` into the line.
-// Where the line has 128 bytes left, 128 are copied: the bytes past n are
-// within the room and are written over later, or are past what the line
-// gives.
-REFKANJI_AVX512 inline void CopyText(const Byte* from, std::size_t n, const Byte* end, char* to) {
-  if (n <= 128 && end - from >= 128) [[likely]] {
-    _mm512_storeu_si512(to, _mm512_loadu_si512(from));
-    _mm512_storeu_si512(to + 64, _mm512_loadu_si512(from + 64));
-    return;
-  }
-  while (n > 128) [[unlikely]] {
-    _mm512_storeu_si512(to, _mm512_loadu_si512(from));
-    from += 64;
-    to += 64;
-    n -= 64;
-  }
-  const __mmask64 first = _bzhi_u64(~0ull, static_cast<unsigned>(n));
-  const __mmask64 second = _bzhi_u64(~0ull, static_cast<unsigned>(n > 64 ? n - 64 : 0));
-  _mm512_mask_storeu_epi8(to, first, _mm512_maskz_loadu_epi8(first, from));
-  _mm512_mask_storeu_epi8(to + 64, second, _mm512_maskz_loadu_epi8(second, from + 64));
-}
-
 }  // namespace
 
 REFKANJI_AVX512 char* DecodeReferencesUtf8CheckedAvx512(std::string_view whole, char* out) {
@@ -281,7 +249,7 @@ REFKANJI_AVX512 char* DecodeReferencesUtf8CheckedAvx512(std::string_view whole, 
     for (unsigned k = 0; k < n; ++k) {
       const Byte* const a = line + list[k];
       if (a < skip) [[unlikely]] continue;  // inside the text of the one before
-      CopyText(q, static_cast<std::size_t>(a - q), end, out);
+      avx512::CopyText(q, static_cast<std::size_t>(a - q), end, out);
       out += a - q;
       const std::uint32_t length = readings.length[k];
       if (length == kRare) [[unlikely]] {
@@ -306,7 +274,7 @@ REFKANJI_AVX512 char* DecodeReferencesUtf8CheckedAvx512(std::string_view whole, 
       q = a + readings.written[k];
     }
   }
-  CopyText(q, static_cast<std::size_t>(end - q), end, out);
+  avx512::CopyText(q, static_cast<std::size_t>(end - q), end, out);
   return out + (end - q);
 }
 

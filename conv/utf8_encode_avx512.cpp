@@ -1,8 +1,14 @@
-// Step 3 of the byte path with AVX-512 (BW, VL, VBMI2): the line taken
-// 64 bytes at a time. The two- and three-byte characters of a block are
-// looked up in the repertoire together, their code units packed and
-// gathered from SafeChars 16 at a time; each character outside it is
-// written as references with no branch on its length.
+// Step 3 of the byte path with AVX-512 (BW, VL, VBMI2): the line is read
+// in pieces of kPiece bytes. The places of the characters that are
+// written as references are listed first, 64 bytes at a time: the two-
+// and three-byte characters of a block are looked up in the repertoire
+// together, their code units packed and gathered from SafeChars 16 at a
+// time. Then the text between the listed characters is copied and each
+// of them written as references, with no branch on its length.
+//
+// Listing a whole piece before writing any of it keeps the lookups of
+// one block from waiting on the writing of the one before, and keeps a
+// branch of the writing guessed wrong from throwing lookups away.
 #include <immintrin.h>
 
 #include <cstddef>
@@ -10,6 +16,7 @@
 #include <string_view>
 
 #include "conv/cpu_features.h"
+#include "conv/utf8_avx512_steps.h"
 #include "conv/safe_chars.h"
 #include "conv/utf8_byte_path_kernels.h"
 #include "conv/utf8_check.h"
@@ -77,88 +84,86 @@ REFKANJI_AVX512 inline std::uint32_t MembersOfHalf(__m512i v0, __m512i v1, __m51
   return _pdep_u32(members, leads);
 }
 
-// A block of a line and where in it the characters start that are
-// written as references.
-struct Block {
-  unsigned size = 0;
-  std::uint64_t outside = 0;
-};
-
-// The block at p, 64 bytes less a character cut by its end, or the rest
-// of the line up to `end`.
-REFKANJI_AVX512 inline Block ScanBlock(const Byte* p, const Byte* end) {
-  const auto left = static_cast<std::size_t>(end - p);
-  const __m512i v0 = _mm512_maskz_loadu_epi8(FirstBytes(left), p);
-  const __m512i v1 = _mm512_maskz_loadu_epi8(FirstBytes(left - 1), p + 1);
-  const __m512i v2 = _mm512_maskz_loadu_epi8(left >= 2 ? FirstBytes(left - 2) : 0, p + 2);
-  std::uint64_t leads2 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, _mm512_set1_epi8(static_cast<char>(0xE0))),
-                                                _mm512_set1_epi8(static_cast<char>(0xC0)));
-  std::uint64_t leads3 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, _mm512_set1_epi8(static_cast<char>(0xF0))),
-                                                _mm512_set1_epi8(static_cast<char>(0xE0)));
-  std::uint64_t leads4 = _mm512_cmpge_epu8_mask(v0, _mm512_set1_epi8(static_cast<char>(0xF0)));
-  const std::uint64_t cut = (leads2 & 1ull << 63) | (leads3 & 3ull << 62) | (leads4 & 7ull << 61);
-  Block block;
-  block.size = left <= 64 ? static_cast<unsigned>(left) : cut != 0 ? static_cast<unsigned>(_tzcnt_u64(cut)) : 64;
-  const std::uint64_t in = FirstBytes(block.size);
-  leads2 &= in;
-  leads3 &= in;
-  leads4 &= in;
-  // Control characters and 7F, four-byte forms, and the two- and
-  // three-byte ones outside the repertoire are written as references.
+// The places where the characters start that are written as references,
+// in the 64 bytes at p (fewer where the line has `left` < 64): control
+// characters and 7F, four-byte forms, and the two- and three-byte ones
+// outside the repertoire. A character that starts in the block may end
+// past it: its bytes there are read too.
+REFKANJI_AVX512 inline std::uint64_t OutsideOfBlock(const Byte* p, std::size_t left) {
+  __m512i v0, v1, v2;
+  if (left >= 66) {
+    v0 = _mm512_loadu_si512(p);
+    v1 = _mm512_loadu_si512(p + 1);
+    v2 = _mm512_loadu_si512(p + 2);
+  } else {
+    v0 = _mm512_maskz_loadu_epi8(FirstBytes(left), p);
+    v1 = _mm512_maskz_loadu_epi8(FirstBytes(left - 1), p + 1);
+    v2 = _mm512_maskz_loadu_epi8(left >= 2 ? FirstBytes(left - 2) : 0, p + 2);
+  }
+  const std::uint64_t in = FirstBytes(left);
+  const std::uint64_t leads2 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, _mm512_set1_epi8(static_cast<char>(0xE0))),
+                                                      _mm512_set1_epi8(static_cast<char>(0xC0)));
+  const std::uint64_t leads3 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, _mm512_set1_epi8(static_cast<char>(0xF0))),
+                                                      _mm512_set1_epi8(static_cast<char>(0xE0)));
+  const std::uint64_t leads4 = _mm512_cmpge_epu8_mask(v0, _mm512_set1_epi8(static_cast<char>(0xF0)));
   const std::uint64_t controls =
-      (_mm512_cmplt_epu8_mask(v0, _mm512_set1_epi8(0x20)) | _mm512_cmpeq_epi8_mask(v0, _mm512_set1_epi8(0x7F))) & in;
-  const std::uint64_t leads = leads2 | leads3;
+      _mm512_cmplt_epu8_mask(v0, _mm512_set1_epi8(0x20)) | _mm512_cmpeq_epi8_mask(v0, _mm512_set1_epi8(0x7F));
+  const std::uint64_t leads = (leads2 | leads3) & in;
   const std::uint64_t members =
       MembersOfHalf(v0, v1, v2, 0, static_cast<std::uint32_t>(leads), static_cast<std::uint32_t>(leads3)) |
       static_cast<std::uint64_t>(MembersOfHalf(v0, v1, v2, 1, static_cast<std::uint32_t>(leads >> 32),
                                                static_cast<std::uint32_t>(leads3 >> 32)))
           << 32;
-  block.outside = controls | leads4 | (leads & ~members);
-  return block;
+  return ((controls | leads4) & in) | (leads & ~members);
 }
+
+// The line is listed and written a piece at a time, so that the list
+// stays small.
+constexpr std::size_t kPiece = 2048;
+// Every byte of a piece may be listed (control characters), and a block
+// writes its entries sixteen at a time.
+constexpr std::size_t kListRoom = kPiece + 16;
 
 }  // namespace
 
-REFKANJI_AVX512 char* EncodeReferencesUtf8CheckedAvx512(std::string_view line, char* out) {
-  if (!PrintableAsciiShortcut() || !NoSurrogateMemberAvx2()) return EncodeReferencesUtf8Baseline(line, out);
-  line = WithoutByteOrderMark(line);
-  const auto* p = reinterpret_cast<const Byte*>(line.data());
-  const Byte* const end = p + line.size();
-  Block block = p != end ? ScanBlock(p, end) : Block{};
-  while (block.size != 0) {
-    // The next block is scanned before this one is written: the
-    // branches of the writing wait on no lookup then, and a branch
-    // guessed wrong does not throw the next block's lookups away.
-    const Block next = p + block.size != end ? ScanBlock(p + block.size, end) : Block{};
-    std::uint64_t outside = block.outside;
-    const unsigned n = block.size;
-    // Members between the others copied as they stand.
-    unsigned at = 0;
-    for (; outside != 0; outside = _blsr_u64(outside)) {
-      const auto k = static_cast<unsigned>(_tzcnt_u64(outside));
-      const std::uint64_t run = _bzhi_u64(~0ull, k - at);
-      _mm512_mask_storeu_epi8(out, run, _mm512_maskz_loadu_epi8(run, p + at));
-      out += k - at;
-      const unsigned length = kLengthOfLead[p[k] >> 4];
+REFKANJI_AVX512 char* EncodeReferencesUtf8CheckedAvx512(std::string_view whole, char* out) {
+  if (!PrintableAsciiShortcut() || !NoSurrogateMemberAvx2()) return EncodeReferencesUtf8Baseline(whole, out);
+  whole = WithoutByteOrderMark(whole);
+  const auto* line = reinterpret_cast<const Byte*>(whole.data());
+  const std::size_t size = whole.size();
+  const Byte* const end = line + size;
+  const Byte* q = line;  // the text not yet written starts here
+  alignas(64) std::uint32_t list[kListRoom];
+  for (std::size_t from = 0; from < size; from += kPiece) {
+    const std::size_t to = size - from > kPiece ? from + kPiece : size;
+    unsigned n = 0;
+    for (std::size_t at = from; at < to; at += 64) n += avx512::ListPlaces(OutsideOfBlock(line + at, size - at), at, list + n);
+    for (unsigned k = 0; k < n; ++k) {
+      const Byte* const c = line + list[k];
+      avx512::CopyText(q, static_cast<std::size_t>(c - q), end, out);
+      out += c - q;
+      const unsigned length = kLengthOfLead[*c >> 4];
       const auto bytes = static_cast<std::uint32_t>(
-          _mm_cvtsi128_si32(_mm_maskz_loadu_epi8(static_cast<__mmask16>(_bzhi_u32(0xF, length)), p + k)));
-      const std::uint32_t c = _pext_u32(__builtin_bswap32(bytes) >> (32 - 8 * length), kUtf8PayloadBits[length]);
+          _mm_cvtsi128_si32(_mm_maskz_loadu_epi8(static_cast<__mmask16>(_bzhi_u32(0xF, length)), c)));
+      const std::uint32_t unit = _pext_u32(__builtin_bswap32(bytes) >> (32 - 8 * length), kUtf8PayloadBits[length]);
       // Beyond FFFF: the two halves of its surrogate pair.
       const std::uint32_t pair = length == 4 ? 1 : 0;
-      const std::uint32_t first = pair ? 0xD800 + ((c - 0x10000) >> 10) : c;
-      const __m128i text = _mm_set_epi64x(static_cast<long long>(ReferenceWord(0xDC00 | (c & 0x3FF))),
+      const std::uint32_t first = pair ? 0xD800 + ((unit - 0x10000) >> 10) : unit;
+      const __m128i text = _mm_set_epi64x(static_cast<long long>(ReferenceWord(0xDC00 | (unit & 0x3FF))),
                                           static_cast<long long>(ReferenceWord(first)));
-      _mm_mask_storeu_epi8(out, static_cast<__mmask16>(0xFF | (0xFF00 & (0u - pair))), text);
+      // Sixteen bytes fit where the line has two left: each byte of the
+      // line has room for eight.
+      if (end - c >= 2) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), text);
+      } else {
+        _mm_mask_storeu_epi8(out, 0xFF, text);
+      }
       out += 8 + 8 * pair;
-      at = k + length;
+      q = c + length;
     }
-    const std::uint64_t rest = _bzhi_u64(~0ull, n - at);
-    _mm512_mask_storeu_epi8(out, rest, _mm512_maskz_loadu_epi8(rest, p + at));
-    out += n - at;
-    p += n;
-    block = next;
   }
-  return out;
+  avx512::CopyText(q, static_cast<std::size_t>(end - q), end, out);
+  return out + (end - q);
 }
 
 REFKANJI_AVX512 char* EncodeReferencesUtf8Avx512(std::string_view line, char* out) {
