@@ -19,10 +19,10 @@ namespace refkanji::avx512 {
 // how many there are. The entries are written sixteen at a time, so the
 // list must have room for fifteen past them.
 REFKANJI_AVX512 inline unsigned ListPlaces(std::uint64_t mask, std::size_t at, std::uint32_t* list) {
-  const __m512i iota = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46,
-                                       45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
-                                       27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10,
-                                       9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512i iota =
+      _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42,
+                      41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20,
+                      19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   const __m512i places = _mm512_maskz_compress_epi8(mask, iota);
   const __m512i base = _mm512_set1_epi32(static_cast<int>(at));
   // Written whatever the count: blocks with nothing to list are too many

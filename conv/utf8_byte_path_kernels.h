@@ -28,9 +28,11 @@ char* EncodeReferencesUtf8Avx2(std::string_view line, char* out);
 char* DecodeReferencesUtf8CheckedAvx2(std::string_view line, char* out);
 char* EncodeReferencesUtf8CheckedAvx2(std::string_view line, char* out);
 
-// The same with AVX-512 (HasAvx512Kernels), 64 bytes at a time: step 1
-// reads each reference without a branch on its form; step 3 looks up the
-// characters of a block in the repertoire together.
+// The same with AVX-512 (HasAvx512Kernels), a piece of the line at a
+// time: the places where there is work are listed first, 64 bytes at a
+// time, then the text between them copied. Step 1 reads the listed
+// references four at a time without a branch on their form; step 3 looks
+// up the characters of a block in the repertoire together.
 char* DecodeReferencesUtf8Avx512(std::string_view line, char* out);
 char* EncodeReferencesUtf8Avx512(std::string_view line, char* out);
 char* DecodeReferencesUtf8CheckedAvx512(std::string_view line, char* out);

@@ -62,8 +62,8 @@ REFKANJI_AVX512 inline unsigned ListReferences(const Byte* line, std::size_t siz
       v = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, static_cast<unsigned>(left)), line + at);
       behind = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, static_cast<unsigned>(left - 1)), line + at + 1);
     }
-    const __mmask64 starts =
-        _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('&')) & _mm512_cmpeq_epi8_mask(behind, _mm512_set1_epi8('#'));
+    const __mmask64 starts = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('&')) &
+                             _mm512_cmpeq_epi8_mask(behind, _mm512_set1_epi8('#'));
     n += avx512::ListPlaces(starts, at, list + n);
   }
   return n;
@@ -124,7 +124,8 @@ REFKANJI_AVX512 inline void ReadFourReferences(const Byte* line, std::size_t siz
     __m128i lane[4];
     for (int k = 0; k < 4; ++k) {
       const std::size_t rest = size - at[k] - 2;
-      const auto mask = static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<unsigned>(rest < 16 ? rest : 16)));
+      const auto mask =
+          static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<unsigned>(rest < 16 ? rest : 16)));
       lane[k] = _mm_maskz_loadu_epi8(mask, line + at[k] + 2);
     }
     x = _mm512_inserti32x4(_mm512_castsi128_si512(lane[0]), lane[1], 1);
@@ -147,7 +148,7 @@ REFKANJI_AVX512 inline void ReadFourReferences(const Byte* line, std::size_t siz
   const std::uint64_t beforeSemicolon = BelowFirstOne(semicolons);
   const std::uint64_t leadingBlanks = BelowFirstOne(~blanks);
   const std::uint64_t first = ~blanks & (((leadingBlanks & kFieldLows) << 1) | kFieldOnes);
-  const std::uint64_t hexOne = first & hexPrefixes;                          // x X $
+  const std::uint64_t hexOne = first & hexPrefixes;                         // x X $
   const std::uint64_t hexTwo = ((first & zeros & kFieldLows) << 1) & exes;  // the x of 0x 0X
   const std::uint64_t prefix = leadingBlanks | hexOne | (first & pluses) | hexTwo | (hexTwo >> 1);
   const std::uint64_t digits = beforeSemicolon & ~prefix;
@@ -157,7 +158,8 @@ REFKANJI_AVX512 inline void ReadFourReferences(const Byte* line, std::size_t siz
   const std::uint64_t rareTops = (~NonzeroFields(semicolons) & kFieldTops) | NonzeroFields(first & minuses);
 
   // Each text's count of bytes before the ";", in each of its lane's bytes.
-  const __m512i counts = _mm512_sad_epu8(_mm512_maskz_mov_epi8(beforeSemicolon, Bytes(1)), _mm512_setzero_si512());
+  const __m512i counts =
+      _mm512_sad_epu8(_mm512_maskz_mov_epi8(beforeSemicolon, Bytes(1)), _mm512_setzero_si512());
   const __m512i number = _mm512_add_epi64(counts, _mm512_shuffle_epi32(counts, _MM_PERM_BADC));
   const __m512i lastWords = _mm512_setr_epi32(3, 7, 11, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   const __m512i consumed = _mm512_add_epi64(number, _mm512_set1_epi64(3));
@@ -166,15 +168,16 @@ REFKANJI_AVX512 inline void ReadFourReferences(const Byte* line, std::size_t siz
 
   // Each lane's digit values moved to its end, zeros before them; the last
   // eight joined in pairs, fours, then one number, the rest must be zeros.
-  const __m512i iota = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48,
-                                       47, 46, 45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32,
-                                       31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
-                                       15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512i iota =
+      _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42,
+                      41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20,
+                      19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   const __m512i low = _mm512_and_si512(x, Bytes(0x0F));
   const __m512i nibbles = _mm512_maskz_add_epi8(digits, low, _mm512_maskz_mov_epi8(letters, Bytes(9)));
   const __m512i within = _mm512_add_epi8(_mm512_and_si512(iota, Bytes(15)), s);
-  const __m512i aligned = _mm512_maskz_permutexvar_epi8(_mm512_cmpgt_epu8_mask(within, Bytes(15)),
-                                                        _mm512_add_epi8(iota, _mm512_sub_epi8(s, Bytes(16))), nibbles);
+  const __m512i aligned =
+      _mm512_maskz_permutexvar_epi8(_mm512_cmpgt_epu8_mask(within, Bytes(15)),
+                                    _mm512_add_epi8(iota, _mm512_sub_epi8(s, Bytes(16))), nibbles);
   const unsigned hexWords = static_cast<unsigned>(_pext_u64(hex, 0x5555555555555555));
   const unsigned hexLanes = static_cast<unsigned>(_pext_u64(hex, 0x1111111111111111));
   const __m512i pairs = _mm512_maddubs_epi16(
@@ -183,17 +186,22 @@ REFKANJI_AVX512 inline void ReadFourReferences(const Byte* line, std::size_t siz
       pairs, _mm512_mask_blend_epi16(hexWords, _mm512_set1_epi32(0x00010064), _mm512_set1_epi32(0x00010100)));
   // In each lane: q0 q1 q2 q3; the number is q2 * 10^4 or 16^4, plus q3.
   const __m512i scaled = _mm512_mullo_epi32(
-      quads, _mm512_mask_blend_epi32(static_cast<__mmask16>(hexLanes), _mm512_set_epi32(1, 10000, 0, 0, 1, 10000, 0, 0, 1, 10000, 0, 0, 1, 10000, 0, 0),
-                                     _mm512_set_epi32(1, 65536, 0, 0, 1, 65536, 0, 0, 1, 65536, 0, 0, 1, 65536, 0, 0)));
+      quads, _mm512_mask_blend_epi32(
+                 static_cast<__mmask16>(hexLanes),
+                 _mm512_set_epi32(1, 10000, 0, 0, 1, 10000, 0, 0, 1, 10000, 0, 0, 1, 10000, 0, 0),
+                 _mm512_set_epi32(1, 65536, 0, 0, 1, 65536, 0, 0, 1, 65536, 0, 0, 1, 65536, 0, 0)));
   const __m512i values = _mm512_add_epi32(scaled, _mm512_shuffle_epi32(scaled, _MM_PERM_CCCC));
   // The lane's number sits in its last word; its first two must be zeros.
-  const unsigned high = _mm512_test_epi32_mask(quads, _mm512_set_epi32(0, 0, -1, -1, 0, 0, -1, -1, 0, 0, -1, -1, 0, 0, -1, -1));
+  const unsigned high =
+      _mm512_test_epi32_mask(quads, _mm512_set_epi32(0, 0, -1, -1, 0, 0, -1, -1, 0, 0, -1, -1, 0, 0, -1, -1));
   const unsigned large = _mm512_cmpgt_epu32_mask(values, _mm512_set1_epi32(0x10FFFF));
-  const unsigned surrogates = _mm512_cmpeq_epi32_mask(_mm512_and_si512(values, _mm512_set1_epi32(~0x7FF)),
-                                                      _mm512_set1_epi32(0xD800));
-  const unsigned valid = static_cast<unsigned>(_pext_u64(formTops, kFieldTops)) &
-                         ~static_cast<unsigned>(_pext_u32(high | (high >> 1), 0x1111) | _pext_u32(large, 0x8888));
-  const unsigned rare = static_cast<unsigned>(_pext_u64(rareTops, kFieldTops)) | (valid & _pext_u32(surrogates, 0x8888));
+  const unsigned surrogates =
+      _mm512_cmpeq_epi32_mask(_mm512_and_si512(values, _mm512_set1_epi32(~0x7FF)), _mm512_set1_epi32(0xD800));
+  const unsigned valid =
+      static_cast<unsigned>(_pext_u64(formTops, kFieldTops)) &
+      ~static_cast<unsigned>(_pext_u32(high | (high >> 1), 0x1111) | _pext_u32(large, 0x8888));
+  const unsigned rare =
+      static_cast<unsigned>(_pext_u64(rareTops, kFieldTops)) | (valid & _pext_u32(surrogates, 0x8888));
 
   // The characters' UTF-8: by its length less one, which bits of the
   // number each byte takes (a number's word is the upper half of its
@@ -204,24 +212,26 @@ REFKANJI_AVX512 inline void ReadFourReferences(const Byte* line, std::size_t siz
   more = _mm512_mask_add_epi32(more, _mm512_cmpgt_epu32_mask(values, _mm512_set1_epi32(0x7FF)), more, ones);
   more = _mm512_mask_add_epi32(more, _mm512_cmpgt_epu32_mask(values, _mm512_set1_epi32(0xFFFF)), more, ones);
   const __m512i taken = _mm512_multishift_epi64_epi8(
-      _mm512_permutexvar_epi32(more, _mm512_setr_epi32(0x00000020, 0x00002026, 0x0020262C, 0x20262C32, 0, 0, 0, 0,
-                                                       0, 0, 0, 0, 0, 0, 0, 0)),
+      _mm512_permutexvar_epi32(more, _mm512_setr_epi32(0x00000020, 0x00002026, 0x0020262C, 0x20262C32, 0, 0,
+                                                       0, 0, 0, 0, 0, 0, 0, 0, 0, 0)),
       values);
   const __m512i utf8 = _mm512_ternarylogic_epi32(
       taken,
-      _mm512_permutexvar_epi32(more, _mm512_setr_epi32(0x0000007F, 0x00003F1F, 0x003F3F0F, 0x3F3F3F07, 0, 0, 0, 0,
-                                                       0, 0, 0, 0, 0, 0, 0, 0)),
-      _mm512_permutexvar_epi32(more, _mm512_setr_epi32(0, 0x000080C0, 0x008080E0, static_cast<int>(0x808080F0),
-                                                       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)),
+      _mm512_permutexvar_epi32(more, _mm512_setr_epi32(0x0000007F, 0x00003F1F, 0x003F3F0F, 0x3F3F3F07, 0, 0,
+                                                       0, 0, 0, 0, 0, 0, 0, 0, 0, 0)),
+      _mm512_permutexvar_epi32(
+          more, _mm512_setr_epi32(0, 0x000080C0, 0x008080E0, static_cast<int>(0x808080F0), 0, 0, 0, 0, 0, 0,
+                                  0, 0, 0, 0, 0, 0)),
       0xEA);  // (a & b) | c
   _mm_store_si128(reinterpret_cast<__m128i*>(r.utf8 + k),
                   _mm512_castsi512_si128(_mm512_permutexvar_epi32(lastWords, utf8)));
   const __m128i consumedFour = _mm512_castsi512_si128(_mm512_permutexvar_epi32(firstWords, consumed));
   _mm_store_si128(reinterpret_cast<__m128i*>(r.consumed + k), consumedFour);
-  _mm_store_si128(reinterpret_cast<__m128i*>(r.written + k), _mm_maskz_mov_epi32(static_cast<__mmask8>(valid), consumedFour));
-  const __m512i length = _mm512_mask_mov_epi32(_mm512_maskz_add_epi32(validWords, more, ones),
-                                               static_cast<__mmask16>(_pdep_u32(rare, 0x8888)),
-                                               _mm512_set1_epi32(kRare));
+  _mm_store_si128(reinterpret_cast<__m128i*>(r.written + k),
+                  _mm_maskz_mov_epi32(static_cast<__mmask8>(valid), consumedFour));
+  const __m512i length =
+      _mm512_mask_mov_epi32(_mm512_maskz_add_epi32(validWords, more, ones),
+                            static_cast<__mmask16>(_pdep_u32(rare, 0x8888)), _mm512_set1_epi32(kRare));
   _mm_store_si128(reinterpret_cast<__m128i*>(r.length + k),
                   _mm512_castsi512_si128(_mm512_permutexvar_epi32(lastWords, length)));
 }
@@ -248,21 +258,24 @@ REFKANJI_AVX512 char* DecodeReferencesUtf8CheckedAvx512(std::string_view whole, 
     for (unsigned k = 0; k < n; k += 4) ReadFourReferences(line, size, list + k, readings, k);
     for (unsigned k = 0; k < n; ++k) {
       const Byte* const a = line + list[k];
-      if (a < skip) [[unlikely]] continue;  // inside the text of the one before
+      if (a < skip) [[unlikely]]
+        continue;  // inside the text of the one before
       avx512::CopyText(q, static_cast<std::size_t>(a - q), end, out);
       out += a - q;
       const std::uint32_t length = readings.length[k];
       if (length == kRare) [[unlikely]] {
         char* written = out;
-        q = reinterpret_cast<const Byte*>(DecodeReferenceAt(reinterpret_cast<const char*>(a),
-                                                            reinterpret_cast<const char*>(end), lineStart, written));
+        q = reinterpret_cast<const Byte*>(DecodeReferenceAt(
+            reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(end), lineStart, written));
         out = written;
         skip = q;
         continue;
       }
       // The character; or nothing, and the reference's text goes out
-      // with the text behind it. A reference with a character has at
-      // least four bytes ("&#0;"), so four may be written.
+      // with the text behind it. Four bytes are written where the line
+      // has four from the "&": the output is no further into its room
+      // than the "&" into the line, and what lies past the character is
+      // written over later.
       if (end - a >= 4) {
         std::memcpy(out, &readings.utf8[k], 4);
       } else {

@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "conv/cpu_features.h"
-#include "conv/utf8_avx512_steps.h"
 #include "conv/safe_chars.h"
+#include "conv/utf8_avx512_steps.h"
 #include "conv/utf8_byte_path_kernels.h"
 #include "conv/utf8_check.h"
 #include "conv/utf8_reference_steps.h"
@@ -71,13 +71,15 @@ REFKANJI_AVX512 inline std::uint32_t MembersOfHalf(__m512i v0, __m512i v1, __m51
   const __m512i second = _mm512_and_si512(b1, low6);
   // The unit of a two-byte form at every byte, then of a three-byte form
   // where one starts.
-  const __m512i two = _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(b0, _mm512_set1_epi16(0x1F)), 6), second);
+  const __m512i two =
+      _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(b0, _mm512_set1_epi16(0x1F)), 6), second);
   const __m512i three = _mm512_or_si512(
       _mm512_or_si512(_mm512_slli_epi16(b0, 12), _mm512_slli_epi16(second, 6)), _mm512_and_si512(b2, low6));
   const __m512i units = _mm512_mask_mov_epi16(two, threeByteLeads, three);
   // Those of the leads packed together, at most 16 (a lead takes two
   // bytes at least), and their bits read from SafeChars at once.
-  const __m512i packed = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(_mm512_maskz_compress_epi16(leads, units)));
+  const __m512i packed =
+      _mm512_cvtepu16_epi32(_mm512_castsi512_si256(_mm512_maskz_compress_epi16(leads, units)));
   const __m512i words = _mm512_i32gather_epi32(_mm512_srli_epi32(packed, 5), SafeChars, 4);
   const __mmask16 members = _mm512_test_epi32_mask(
       _mm512_srlv_epi32(words, _mm512_and_si512(packed, _mm512_set1_epi32(31))), _mm512_set1_epi32(1));
@@ -101,10 +103,12 @@ REFKANJI_AVX512 inline std::uint64_t OutsideOfBlock(const Byte* p, std::size_t l
     v2 = _mm512_maskz_loadu_epi8(left >= 2 ? FirstBytes(left - 2) : 0, p + 2);
   }
   const std::uint64_t in = FirstBytes(left);
-  const std::uint64_t leads2 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, _mm512_set1_epi8(static_cast<char>(0xE0))),
-                                                      _mm512_set1_epi8(static_cast<char>(0xC0)));
-  const std::uint64_t leads3 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, _mm512_set1_epi8(static_cast<char>(0xF0))),
-                                                      _mm512_set1_epi8(static_cast<char>(0xE0)));
+  const std::uint64_t leads2 =
+      _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, _mm512_set1_epi8(static_cast<char>(0xE0))),
+                             _mm512_set1_epi8(static_cast<char>(0xC0)));
+  const std::uint64_t leads3 =
+      _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, _mm512_set1_epi8(static_cast<char>(0xF0))),
+                             _mm512_set1_epi8(static_cast<char>(0xE0)));
   const std::uint64_t leads4 = _mm512_cmpge_epu8_mask(v0, _mm512_set1_epi8(static_cast<char>(0xF0)));
   const std::uint64_t controls =
       _mm512_cmplt_epu8_mask(v0, _mm512_set1_epi8(0x20)) | _mm512_cmpeq_epi8_mask(v0, _mm512_set1_epi8(0x7F));
@@ -137,7 +141,8 @@ REFKANJI_AVX512 char* EncodeReferencesUtf8CheckedAvx512(std::string_view whole, 
   for (std::size_t from = 0; from < size; from += kPiece) {
     const std::size_t to = size - from > kPiece ? from + kPiece : size;
     unsigned n = 0;
-    for (std::size_t at = from; at < to; at += 64) n += avx512::ListPlaces(OutsideOfBlock(line + at, size - at), at, list + n);
+    for (std::size_t at = from; at < to; at += 64)
+      n += avx512::ListPlaces(OutsideOfBlock(line + at, size - at), at, list + n);
     for (unsigned k = 0; k < n; ++k) {
       const Byte* const c = line + list[k];
       avx512::CopyText(q, static_cast<std::size_t>(c - q), end, out);
@@ -145,7 +150,8 @@ REFKANJI_AVX512 char* EncodeReferencesUtf8CheckedAvx512(std::string_view whole, 
       const unsigned length = kLengthOfLead[*c >> 4];
       const auto bytes = static_cast<std::uint32_t>(
           _mm_cvtsi128_si32(_mm_maskz_loadu_epi8(static_cast<__mmask16>(_bzhi_u32(0xF, length)), c)));
-      const std::uint32_t unit = _pext_u32(__builtin_bswap32(bytes) >> (32 - 8 * length), kUtf8PayloadBits[length]);
+      const std::uint32_t unit =
+          _pext_u32(__builtin_bswap32(bytes) >> (32 - 8 * length), kUtf8PayloadBits[length]);
       // Beyond FFFF: the two halves of its surrogate pair.
       const std::uint32_t pair = length == 4 ? 1 : 0;
       const std::uint32_t first = pair ? 0xD800 + ((unit - 0x10000) >> 10) : unit;
