@@ -15,10 +15,10 @@
 namespace refkanji::avx512 {
 
 // Writes the places of the set bits of `mask`, a 64-byte block's at
-// offset `at` in the line, as offsets in the line at `list`, and returns
-// how many there are. The entries are written sixteen at a time, so the
-// list must have room for fifteen past them.
-REFKANJI_AVX512 inline unsigned ListPlaces(std::uint64_t mask, std::size_t at, std::uint32_t* list) {
+// offset `at` in a piece of a line, as offsets in the piece at `list`,
+// and returns how many there are. The entries are written sixteen at a
+// time, so the list must have room for fifteen past them.
+REFKANJI_AVX512 inline unsigned ListPlaces(std::uint64_t mask, std::uint32_t at, std::uint32_t* list) {
   const __m512i iota =
       _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42,
                       41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20,

@@ -45,26 +45,26 @@ constexpr std::size_t kPiece = 2048;
 // piece's list up to whole fours.
 constexpr std::size_t kListRoom = kPiece / 2 + 16 + 4;
 
-// Lists where each "&#" of [from, to) starts, as offsets in the line of
-// `size` bytes at `line`; `from` is a multiple of 64 and `to` either a
-// multiple of 64 or the line's end. Returns how many there are.
-REFKANJI_AVX512 inline unsigned ListReferences(const Byte* line, std::size_t size, std::size_t from,
-                                               std::size_t to, std::uint32_t* list) {
+// Lists where each "&#" of the first `length` bytes of a piece starts,
+// as offsets from the piece, which has `rest` bytes up to the line's end.
+// Returns how many there are.
+REFKANJI_AVX512 inline unsigned ListReferences(const Byte* piece, std::size_t rest, std::size_t length,
+                                               std::uint32_t* list) {
   unsigned n = 0;
-  for (std::size_t at = from; at < to; at += 64) {
+  for (std::size_t at = 0; at < length; at += 64) {
     // The bytes at `at` and the ones behind them, both kept within the line.
-    const std::size_t left = size - at;
+    const std::size_t left = rest - at;
     __m512i v, behind;
     if (left > 64) {
-      v = _mm512_loadu_si512(line + at);
-      behind = _mm512_loadu_si512(line + at + 1);
+      v = _mm512_loadu_si512(piece + at);
+      behind = _mm512_loadu_si512(piece + at + 1);
     } else {
-      v = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, static_cast<unsigned>(left)), line + at);
-      behind = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, static_cast<unsigned>(left - 1)), line + at + 1);
+      v = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, static_cast<unsigned>(left)), piece + at);
+      behind = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, static_cast<unsigned>(left - 1)), piece + at + 1);
     }
     const __mmask64 starts = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('&')) &
                              _mm512_cmpeq_epi8_mask(behind, _mm512_set1_epi8('#'));
-    n += avx512::ListPlaces(starts, at, list + n);
+    n += avx512::ListPlaces(starts, static_cast<std::uint32_t>(at), list + n);
   }
   return n;
 }
@@ -106,27 +106,27 @@ struct Readings {
 };
 constexpr std::uint32_t kRare = 8;
 
-// Reads the four references whose "&#" start at the listed offsets, in a
-// line of `size` bytes. The number text of each is the 16 bytes behind
+// Reads the four references whose "&#" start at the listed offsets from
+// a piece, which has `rest` bytes up to the line's end. The number text of each is the 16 bytes behind
 // "&#", up to the first ";". The rare forms are left to the general
 // steps: no ";" among the 16 bytes, a minus sign, a surrogate half (which
 // may join the one before).
-REFKANJI_AVX512 inline void ReadFourReferences(const Byte* line, std::size_t size, const std::uint32_t* at,
+REFKANJI_AVX512 inline void ReadFourReferences(const Byte* piece, std::size_t rest, const std::uint32_t* at,
                                                Readings& r, unsigned k) {
   // The four texts, one in each 16-byte lane; beyond the line's end, zeros.
   __m512i x;
-  if (at[3] + 18 <= size) {
-    x = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at[0] + 2)));
-    x = _mm512_inserti32x4(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at[1] + 2)), 1);
-    x = _mm512_inserti32x4(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at[2] + 2)), 2);
-    x = _mm512_inserti32x4(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at[3] + 2)), 3);
+  if (at[3] + 18 <= rest) {
+    x = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + at[0] + 2)));
+    x = _mm512_inserti32x4(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + at[1] + 2)), 1);
+    x = _mm512_inserti32x4(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + at[2] + 2)), 2);
+    x = _mm512_inserti32x4(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + at[3] + 2)), 3);
   } else {
     __m128i lane[4];
     for (int k = 0; k < 4; ++k) {
-      const std::size_t rest = size - at[k] - 2;
+      const std::size_t left = rest - at[k] - 2;
       const auto mask =
-          static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<unsigned>(rest < 16 ? rest : 16)));
-      lane[k] = _mm_maskz_loadu_epi8(mask, line + at[k] + 2);
+          static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<unsigned>(left < 16 ? left : 16)));
+      lane[k] = _mm_maskz_loadu_epi8(mask, piece + at[k] + 2);
     }
     x = _mm512_inserti32x4(_mm512_castsi128_si512(lane[0]), lane[1], 1);
     x = _mm512_inserti32x4(x, lane[2], 2);
@@ -249,15 +249,18 @@ REFKANJI_AVX512 char* DecodeReferencesUtf8CheckedAvx512(std::string_view whole, 
   alignas(64) std::uint32_t list[kListRoom];
   Readings readings;
   for (std::size_t from = 0; from < size; from += kPiece) {
-    const std::size_t to = size - from > kPiece ? from + kPiece : size;
-    const unsigned n = ListReferences(line, size, from, to, list);
+    // Offsets from the piece, which fit the list's entries however long
+    // the line.
+    const Byte* const piece = line + from;
+    const std::size_t rest = size - from;
+    const unsigned n = ListReferences(piece, rest, rest < kPiece ? rest : kPiece, list);
     if (n == 0) continue;
     // All of the piece's references read first, so that the processor
     // works on several fours at once; then written out in order.
     for (unsigned k = n; k % 4 != 0; ++k) list[k] = list[n - 1];
-    for (unsigned k = 0; k < n; k += 4) ReadFourReferences(line, size, list + k, readings, k);
+    for (unsigned k = 0; k < n; k += 4) ReadFourReferences(piece, rest, list + k, readings, k);
     for (unsigned k = 0; k < n; ++k) {
-      const Byte* const a = line + list[k];
+      const Byte* const a = piece + list[k];
       if (a < skip) [[unlikely]]
         continue;  // inside the text of the one before
       avx512::CopyText(q, static_cast<std::size_t>(a - q), end, out);

@@ -139,12 +139,16 @@ REFKANJI_AVX512 char* EncodeReferencesUtf8CheckedAvx512(std::string_view whole, 
   const Byte* q = line;  // the text not yet written starts here
   alignas(64) std::uint32_t list[kListRoom];
   for (std::size_t from = 0; from < size; from += kPiece) {
-    const std::size_t to = size - from > kPiece ? from + kPiece : size;
+    // Offsets from the piece, which fit the list's entries however long
+    // the line.
+    const Byte* const piece = line + from;
+    const std::size_t rest = size - from;
     unsigned n = 0;
-    for (std::size_t at = from; at < to; at += 64)
-      n += avx512::ListPlaces(OutsideOfBlock(line + at, size - at), at, list + n);
+    for (std::size_t at = 0; at < rest && at < kPiece; at += 64)
+      n +=
+          avx512::ListPlaces(OutsideOfBlock(piece + at, rest - at), static_cast<std::uint32_t>(at), list + n);
     for (unsigned k = 0; k < n; ++k) {
-      const Byte* const c = line + list[k];
+      const Byte* const c = piece + list[k];
       avx512::CopyText(q, static_cast<std::size_t>(c - q), end, out);
       out += c - q;
       const unsigned length = kLengthOfLead[*c >> 4];
