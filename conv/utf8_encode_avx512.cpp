@@ -128,6 +128,32 @@ constexpr std::size_t kPiece = 2048;
 // writes its entries sixteen at a time.
 constexpr std::size_t kListRoom = kPiece + 16;
 
+// Copies the text from q up to the character at c, which is written as
+// references, then writes them; q moves past the character.
+REFKANJI_AVX512 inline char* WriteOutside(const Byte* c, const Byte* end, const Byte*& q, char* out) {
+  avx512::CopyText(q, static_cast<std::size_t>(c - q), end, out);
+  out += c - q;
+  const unsigned length = kLengthOfLead[*c >> 4];
+  const auto bytes = static_cast<std::uint32_t>(
+      _mm_cvtsi128_si32(_mm_maskz_loadu_epi8(static_cast<__mmask16>(_bzhi_u32(0xF, length)), c)));
+  const std::uint32_t unit =
+      _pext_u32(__builtin_bswap32(bytes) >> (32 - 8 * length), kUtf8PayloadBits[length]);
+  // Beyond FFFF: the two halves of its surrogate pair.
+  const std::uint32_t pair = length == 4 ? 1 : 0;
+  const std::uint32_t first = pair ? 0xD800 + ((unit - 0x10000) >> 10) : unit;
+  const __m128i text = _mm_set_epi64x(static_cast<long long>(ReferenceWord(0xDC00 | (unit & 0x3FF))),
+                                      static_cast<long long>(ReferenceWord(first)));
+  // Sixteen bytes fit where the line has two left: each byte of the line
+  // has room for eight.
+  if (end - c >= 2) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), text);
+  } else {
+    _mm_mask_storeu_epi8(out, 0xFF, text);
+  }
+  q = c + length;
+  return out + 8 + 8 * pair;
+}
+
 }  // namespace
 
 REFKANJI_AVX512 char* EncodeReferencesUtf8CheckedAvx512(std::string_view whole, char* out) {
@@ -137,39 +163,25 @@ REFKANJI_AVX512 char* EncodeReferencesUtf8CheckedAvx512(std::string_view whole, 
   const std::size_t size = whole.size();
   const Byte* const end = line + size;
   const Byte* q = line;  // the text not yet written starts here
-  alignas(64) std::uint32_t list[kListRoom];
-  for (std::size_t from = 0; from < size; from += kPiece) {
-    // Offsets from the piece, which fit the list's entries however long
-    // the line.
-    const Byte* const piece = line + from;
-    const std::size_t rest = size - from;
-    unsigned n = 0;
-    for (std::size_t at = 0; at < rest && at < kPiece; at += 64)
-      n +=
-          avx512::ListPlaces(OutsideOfBlock(piece + at, rest - at), static_cast<std::uint32_t>(at), list + n);
-    for (unsigned k = 0; k < n; ++k) {
-      const Byte* const c = piece + list[k];
-      avx512::CopyText(q, static_cast<std::size_t>(c - q), end, out);
-      out += c - q;
-      const unsigned length = kLengthOfLead[*c >> 4];
-      const auto bytes = static_cast<std::uint32_t>(
-          _mm_cvtsi128_si32(_mm_maskz_loadu_epi8(static_cast<__mmask16>(_bzhi_u32(0xF, length)), c)));
-      const std::uint32_t unit =
-          _pext_u32(__builtin_bswap32(bytes) >> (32 - 8 * length), kUtf8PayloadBits[length]);
-      // Beyond FFFF: the two halves of its surrogate pair.
-      const std::uint32_t pair = length == 4 ? 1 : 0;
-      const std::uint32_t first = pair ? 0xD800 + ((unit - 0x10000) >> 10) : unit;
-      const __m128i text = _mm_set_epi64x(static_cast<long long>(ReferenceWord(0xDC00 | (unit & 0x3FF))),
-                                          static_cast<long long>(ReferenceWord(first)));
-      // Sixteen bytes fit where the line has two left: each byte of the
-      // line has room for eight.
-      if (end - c >= 2) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), text);
-      } else {
-        _mm_mask_storeu_epi8(out, 0xFF, text);
-      }
-      out += 8 + 8 * pair;
-      q = c + length;
+  if (size <= 64) {
+    // A line of one block: written straight from its mask, as a list
+    // would only put a store and a load between the lookup and the
+    // writing, with no other block to look up meanwhile.
+    for (std::uint64_t outside = size != 0 ? OutsideOfBlock(line, size) : 0; outside != 0;
+         outside = _blsr_u64(outside))
+      out = WriteOutside(line + _tzcnt_u64(outside), end, q, out);
+  } else {
+    alignas(64) std::uint32_t list[kListRoom];
+    for (std::size_t from = 0; from < size; from += kPiece) {
+      // Offsets from the piece, which fit the list's entries however long
+      // the line.
+      const Byte* const piece = line + from;
+      const std::size_t rest = size - from;
+      unsigned n = 0;
+      for (std::size_t at = 0; at < rest && at < kPiece; at += 64)
+        n += avx512::ListPlaces(OutsideOfBlock(piece + at, rest - at), static_cast<std::uint32_t>(at),
+                                list + n);
+      for (unsigned k = 0; k < n; ++k) out = WriteOutside(piece + list[k], end, q, out);
     }
   }
   avx512::CopyText(q, static_cast<std::size_t>(end - q), end, out);
