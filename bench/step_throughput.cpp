@@ -11,10 +11,10 @@
 
 #include "bench/child_process.h"
 #include "bench/text_generator.h"
-#include "conv/reference_codec.h"
-#include "conv/safe_chars.h"
-#include "conv/utf8_form.h"
-#include "conv/utf8_reference_codec.h"
+#include "codec/reference_codec.h"
+#include "codec/safe_chars.h"
+#include "codec/utf8_form.h"
+#include "bytepath/utf8_reference_codec.h"
 
 namespace refkanji::bench {
 

@@ -1,7 +1,7 @@
 #include "bench/text_generator.h"
 
-#include "conv/repertoire_fill.h"
-#include "conv/utf8_form.h"
+#include "codec/repertoire_fill.h"
+#include "codec/utf8_form.h"
 
 #include <iconv.h>
 

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "conv/reference_codec.h"
-#include "conv/safe_chars.h"
+#include "codec/reference_codec.h"
+#include "codec/safe_chars.h"
 #include "fuzz/fuzz_support.h"
 
 using refkanji::fuzz::Contains;

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "conv/safe_chars.h"
+#include "codec/safe_chars.h"
 
 namespace refkanji::fuzz {
 

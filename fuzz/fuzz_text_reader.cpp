@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "conv/byte_block.h"
-#include "conv/line_split.h"
-#include "conv/text_reader.h"
+#include "textio/byte_block.h"
+#include "textio/line_split.h"
+#include "textio/text_reader.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

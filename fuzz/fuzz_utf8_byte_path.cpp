@@ -23,13 +23,13 @@
 #include <optional>
 #include <string>
 
-#include "conv/byte_scan.h"
-#include "conv/reference_codec.h"
-#include "conv/safe_chars.h"
-#include "conv/utf8_byte_path_kernels.h"
-#include "conv/utf8_check.h"
-#include "conv/utf8_form.h"
-#include "conv/utf8_reference_codec.h"
+#include "bytepath/byte_scan.h"
+#include "codec/reference_codec.h"
+#include "codec/safe_chars.h"
+#include "bytepath/utf8_byte_path_kernels.h"
+#include "bytepath/utf8_check.h"
+#include "codec/utf8_form.h"
+#include "bytepath/utf8_reference_codec.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

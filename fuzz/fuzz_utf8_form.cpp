@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "conv/utf8_form.h"
+#include "codec/utf8_form.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

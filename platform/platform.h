@@ -1,5 +1,5 @@
 // The one door from the portable program to the operating system.
-// conv/ and shell/ call nothing else; each folder beside this header
+// The portable folders call nothing else; each folder beside this header
 // (posix/, win32/) implements it for one system, and tests put doubles
 // behind it.
 #pragma once

@@ -1,8 +1,8 @@
 #include "shell/main_form.h"
 
-#include "conv/errors.h"
-#include "conv/kanji_filter.h"
-#include "conv/texts.h"
+#include "messages/errors.h"
+#include "cycle/kanji_filter.h"
+#include "messages/texts.h"
 #include "shell/command_line.h"
 #include "shell/work_file_name.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "conv/errors.h"
-#include "conv/file_subject.h"
+#include "messages/errors.h"
+#include "messages/file_subject.h"
 
 namespace refkanji {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "conv/errors.h"
+#include "messages/errors.h"
 
 namespace refkanji::testing {
 

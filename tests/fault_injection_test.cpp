@@ -7,7 +7,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "conv/texts.h"
+#include "messages/texts.h"
 #include "shell/main_form.h"
 #include "tests/fake_platform.h"
 #include "tests/scoped_safe_chars.h"

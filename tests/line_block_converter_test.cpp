@@ -1,4 +1,4 @@
-#include "conv/line_block_converter.h"
+#include "textio/line_block_converter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "conv/errors.h"
-#include "conv/text_reader.h"
-#include "conv/text_writer.h"
+#include "messages/errors.h"
+#include "textio/text_reader.h"
+#include "textio/text_writer.h"
 #include "tests/fake_platform.h"
 
 namespace refkanji {

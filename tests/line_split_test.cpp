@@ -1,4 +1,4 @@
-#include "conv/line_split.h"
+#include "textio/line_split.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "conv/reference_codec.h"
+#include "codec/reference_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "conv/safe_chars.h"
+#include "codec/safe_chars.h"
 #include "tests/case_names.h"
 #include "tests/scoped_safe_chars.h"
 

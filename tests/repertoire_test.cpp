@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "conv/reference_codec.h"
-#include "conv/repertoire_fill.h"
-#include "conv/safe_chars.h"
+#include "codec/reference_codec.h"
+#include "codec/repertoire_fill.h"
+#include "codec/safe_chars.h"
 #include "tests/scoped_safe_chars.h"
 
 namespace refkanji {

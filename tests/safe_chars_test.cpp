@@ -1,4 +1,4 @@
-#include "conv/safe_chars.h"
+#include "codec/safe_chars.h"
 
 #include <gtest/gtest.h>
 

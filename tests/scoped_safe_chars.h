@@ -5,7 +5,7 @@
 #include <array>
 #include <initializer_list>
 
-#include "conv/safe_chars.h"
+#include "codec/safe_chars.h"
 
 namespace refkanji::testing {
 

@@ -1,9 +1,9 @@
-#include "conv/text_reader.h"
+#include "textio/text_reader.h"
 
 #include <gtest/gtest.h>
 
-#include "conv/byte_block.h"
-#include "conv/line_split.h"
+#include "textio/byte_block.h"
+#include "textio/line_split.h"
 #include "tests/fake_platform.h"
 
 namespace refkanji {

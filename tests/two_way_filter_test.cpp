@@ -1,11 +1,11 @@
 // The edit cycle and the main form against an in-memory platform.
-#include "conv/two_way_filter.h"
+#include "cycle/two_way_filter.h"
 
 #include <gtest/gtest.h>
 
-#include "conv/errors.h"
-#include "conv/kanji_filter.h"
-#include "conv/texts.h"
+#include "messages/errors.h"
+#include "cycle/kanji_filter.h"
+#include "messages/texts.h"
 #include "shell/main_form.h"
 #include "tests/fake_platform.h"
 #include "tests/scoped_safe_chars.h"

@@ -1,7 +1,7 @@
 // Every build of the UTF-8 check against the UTF-8 reader, with each
 // kind of sequence, good or bad, at each place around the edges of the
 // 32- and 64-byte blocks of the vector builds.
-#include "conv/utf8_check.h"
+#include "bytepath/utf8_check.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "conv/utf8_form.h"
+#include "codec/utf8_form.h"
 
 namespace refkanji {
 namespace {

@@ -1,6 +1,6 @@
 // The UTF-8 byte path held equal to the 16-bit reference path, line by
 // line and file by file, on the cases that are easy to get wrong.
-#include "conv/utf8_reference_codec.h"
+#include "bytepath/utf8_reference_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "conv/byte_scan.h"
-#include "conv/errors.h"
-#include "conv/kanji_filter.h"
-#include "conv/reference_codec.h"
-#include "conv/repertoire_fill.h"
-#include "conv/safe_chars.h"
-#include "conv/utf8_byte_path_kernels.h"
-#include "conv/utf8_check.h"
-#include "conv/utf8_form.h"
+#include "bytepath/byte_scan.h"
+#include "messages/errors.h"
+#include "cycle/kanji_filter.h"
+#include "codec/reference_codec.h"
+#include "codec/repertoire_fill.h"
+#include "codec/safe_chars.h"
+#include "bytepath/utf8_byte_path_kernels.h"
+#include "bytepath/utf8_check.h"
+#include "codec/utf8_form.h"
 #include "tests/fake_platform.h"
 #include "tests/scoped_safe_chars.h"
 

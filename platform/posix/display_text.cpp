@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "conv/utf8_form.h"
+#include "codec/utf8_form.h"
 
 namespace refkanji::posix {
 

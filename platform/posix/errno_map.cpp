@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "conv/texts.h"
+#include "messages/texts.h"
 
 namespace refkanji::posix {
 

@@ -3,7 +3,7 @@
 // texts of their own.
 #pragma once
 
-#include "conv/errors.h"
+#include "messages/errors.h"
 
 namespace refkanji::posix {
 

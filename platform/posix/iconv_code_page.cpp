@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "conv/errors.h"
+#include "messages/errors.h"
 
 namespace refkanji::posix {
 

@@ -1,6 +1,6 @@
 // The program entry on POSIX: no window, so the main form's work runs
 // directly.
-#include "conv/safe_chars.h"
+#include "codec/safe_chars.h"
 #include "platform/posix/background_close.h"
 #include "platform/posix/command_options.h"
 #include "platform/posix/posix_platform.h"

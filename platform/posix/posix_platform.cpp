@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "conv/texts.h"
+#include "messages/texts.h"
 #include "platform/posix/display_text.h"
 #include "platform/posix/editor_process.h"
 #include "platform/posix/fd_file.h"

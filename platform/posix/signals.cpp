@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <iterator>
 
-#include "conv/errors.h"
+#include "messages/errors.h"
 
 namespace refkanji::posix {
 

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "conv/errors.h"
-#include "conv/texts.h"
+#include "messages/errors.h"
+#include "messages/texts.h"
 #include "platform/posix/display_text.h"
 
 namespace refkanji::posix {

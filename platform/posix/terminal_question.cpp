@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cctype>
 
-#include "conv/texts.h"
+#include "messages/texts.h"
 #include "platform/posix/signals.h"
 
 namespace refkanji::posix {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "conv/texts.h"
+#include "messages/texts.h"
 
 namespace refkanji::posix {
 

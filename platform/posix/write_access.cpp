@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "conv/errors.h"
+#include "messages/errors.h"
 #include "platform/posix/errno_map.h"
 
 namespace refkanji::posix {

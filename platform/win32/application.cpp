@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "conv/texts.h"
+#include "messages/texts.h"
 #include "platform/win32/wide_text.h"
 
 namespace refkanji::win32 {

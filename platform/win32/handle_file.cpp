@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "conv/errors.h"
-#include "conv/texts.h"
+#include "messages/errors.h"
+#include "messages/texts.h"
 #include "platform/in_place_writer.h"
 
 namespace refkanji::win32 {

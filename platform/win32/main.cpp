@@ -2,8 +2,8 @@
 // own; its hidden main form does the whole job while it is created.
 #include <windows.h>
 
-#include "conv/safe_chars.h"
-#include "conv/texts.h"
+#include "codec/safe_chars.h"
+#include "messages/texts.h"
 #include "platform/win32/application.h"
 #include "platform/win32/win32_platform.h"
 #include "shell/main_form.h"

@@ -2,7 +2,7 @@
 //
 // The program's own texts are UTF-8 whatever code page the compiler read
 // the sources in: they are written as \u escapes and the build sets
-// -fexec-charset=UTF-8 (see conv/texts.h). The message boxes use the W
+// -fexec-charset=UTF-8 (see messages/texts.h). The message boxes use the W
 // calls, so Japanese text shows correctly on a system of any code page;
 // these helpers turn UTF-8 into the UTF-16 that those calls take.
 #pragma once

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "conv/errors.h"
-#include "conv/texts.h"
+#include "messages/errors.h"
+#include "messages/texts.h"
 #include "platform/win32/handle_file.h"
 #include "platform/win32/wide_text.h"
 

@@ -6,7 +6,7 @@
 
 #include <regex>
 
-#include "conv/texts.h"
+#include "messages/texts.h"
 #include "tests/posix/program_runner.h"
 
 namespace refkanji {

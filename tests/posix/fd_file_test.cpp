@@ -18,8 +18,8 @@
 #include <functional>
 #include <iostream>
 
-#include "conv/errors.h"
-#include "conv/texts.h"
+#include "messages/errors.h"
+#include "messages/texts.h"
 #include "platform/posix/background_close.h"
 #include "tests/posix/program_runner.h"
 

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "conv/errors.h"
-#include "conv/texts.h"
+#include "messages/errors.h"
+#include "messages/texts.h"
 #include "tests/posix/program_runner.h"
 
 namespace refkanji {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <sstream>
 
-#include "conv/texts.h"
+#include "messages/texts.h"
 #include "tests/posix/program_runner.h"
 
 namespace refkanji {

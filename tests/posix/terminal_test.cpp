@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "conv/texts.h"
+#include "messages/texts.h"
 #include "platform/posix/signals.h"
 #include "tests/posix/program_runner.h"
 

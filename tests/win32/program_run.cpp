@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "conv/texts.h"
+#include "messages/texts.h"
 #include "tests/win32/message_boxes.h"
 
 namespace refkanji::testing {

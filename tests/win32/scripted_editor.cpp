@@ -29,7 +29,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "conv/texts.h"
+#include "messages/texts.h"
 #include "platform/win32/wide_text.h"
 #include "tests/win32/test_files.h"
 

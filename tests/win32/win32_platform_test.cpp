@@ -10,8 +10,8 @@
 
 #include <iostream>
 
-#include "conv/errors.h"
-#include "conv/texts.h"
+#include "messages/errors.h"
+#include "messages/texts.h"
 #include "shell/command_line.h"
 #include "tests/win32/test_files.h"
 

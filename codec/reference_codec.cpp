@@ -1,6 +1,6 @@
-#include "conv/reference_codec.h"
+#include "codec/reference_codec.h"
 
-#include "conv/safe_chars.h"
+#include "codec/safe_chars.h"
 
 namespace refkanji {
 

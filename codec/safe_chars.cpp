@@ -1,8 +1,8 @@
-#include "conv/safe_chars.h"
+#include "codec/safe_chars.h"
 
 #include <cstring>
 
-#include "conv/repertoire_fill.h"
+#include "codec/repertoire_fill.h"
 
 namespace refkanji {
 

@@ -1,9 +1,9 @@
-#include "conv/text_writer.h"
+#include "textio/text_writer.h"
 
 #include <cstring>
 
-#include "conv/file_subject.h"
-#include "conv/texts.h"
+#include "messages/file_subject.h"
+#include "messages/texts.h"
 
 namespace refkanji {
 

@@ -15,12 +15,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "conv/cpu_features.h"
-#include "conv/safe_chars.h"
-#include "conv/utf8_avx512_steps.h"
-#include "conv/utf8_byte_path_kernels.h"
-#include "conv/utf8_check.h"
-#include "conv/utf8_reference_steps.h"
+#include "bytepath/cpu_features.h"
+#include "codec/safe_chars.h"
+#include "bytepath/kernels/avx512/utf8_avx512_steps.h"
+#include "bytepath/utf8_byte_path_kernels.h"
+#include "bytepath/utf8_check.h"
+#include "bytepath/utf8_reference_steps.h"
 
 #if REFKANJI_AVX2_KERNELS
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "conv/errors.h"
+#include "messages/errors.h"
 #include "platform/platform.h"
 
 namespace refkanji {

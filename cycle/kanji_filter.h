@@ -2,7 +2,7 @@
 // everything outside the repertoire written as references on the way back.
 #pragma once
 
-#include "conv/two_way_filter.h"
+#include "cycle/two_way_filter.h"
 
 namespace refkanji {
 

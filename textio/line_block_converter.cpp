@@ -1,4 +1,4 @@
-#include "conv/line_block_converter.h"
+#include "textio/line_block_converter.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "conv/byte_block.h"
-#include "conv/line_split.h"
-#include "conv/text_reader.h"
-#include "conv/text_writer.h"
+#include "textio/byte_block.h"
+#include "textio/line_split.h"
+#include "textio/text_reader.h"
+#include "textio/text_writer.h"
 
 namespace refkanji {
 

@@ -1,12 +1,12 @@
-#include "conv/text_reader.h"
+#include "textio/text_reader.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "conv/byte_block.h"
-#include "conv/file_subject.h"
-#include "conv/line_split.h"
-#include "conv/texts.h"
+#include "textio/byte_block.h"
+#include "messages/file_subject.h"
+#include "textio/line_split.h"
+#include "messages/texts.h"
 
 namespace refkanji {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "conv/line_block_converter.h"
+#include "textio/line_block_converter.h"
 #include "platform/platform.h"
 
 namespace refkanji {

@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "conv/cpu_features.h"
+#include "bytepath/cpu_features.h"
 
 namespace refkanji {
 

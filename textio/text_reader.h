@@ -11,7 +11,7 @@
 #include <memory>
 #include <string_view>
 
-#include "conv/byte_block.h"
+#include "textio/byte_block.h"
 #include "platform/platform.h"
 
 namespace refkanji {

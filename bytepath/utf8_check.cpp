@@ -1,8 +1,8 @@
-#include "conv/utf8_check.h"
+#include "bytepath/utf8_check.h"
 
 #include <cstring>
 
-#include "conv/byte_scan.h"
+#include "bytepath/byte_scan.h"
 
 #if REFKANJI_AVX2_KERNELS
 #include <immintrin.h>

@@ -1,8 +1,8 @@
-#include "conv/kanji_filter.h"
+#include "cycle/kanji_filter.h"
 
 #include <utility>
 
-#include "conv/reference_codec.h"
+#include "codec/reference_codec.h"
 
 namespace refkanji {
 

@@ -1,17 +1,17 @@
-#include "conv/two_way_filter.h"
+#include "cycle/two_way_filter.h"
 
 #include <utility>
 
-#include "conv/errors.h"
-#include "conv/file_subject.h"
-#include "conv/line_block_converter.h"
-#include "conv/reference_codec.h"
-#include "conv/text_reader.h"
-#include "conv/text_writer.h"
-#include "conv/texts.h"
-#include "conv/utf8_check.h"
-#include "conv/utf8_form.h"
-#include "conv/utf8_reference_codec.h"
+#include "messages/errors.h"
+#include "messages/file_subject.h"
+#include "textio/line_block_converter.h"
+#include "codec/reference_codec.h"
+#include "textio/text_reader.h"
+#include "textio/text_writer.h"
+#include "messages/texts.h"
+#include "bytepath/utf8_check.h"
+#include "codec/utf8_form.h"
+#include "bytepath/utf8_reference_codec.h"
 
 namespace refkanji {
 

@@ -1,6 +1,6 @@
-#include "conv/errors.h"
+#include "messages/errors.h"
 
-#include "conv/texts.h"
+#include "messages/texts.h"
 
 namespace refkanji {
 

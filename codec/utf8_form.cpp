@@ -1,4 +1,4 @@
-#include "conv/utf8_form.h"
+#include "codec/utf8_form.h"
 
 #include <cstdint>
 #include <cstring>

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "conv/cpu_features.h"
+#include "bytepath/cpu_features.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

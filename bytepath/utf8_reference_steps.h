@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "conv/cpu_features.h"
+#include "bytepath/cpu_features.h"
 
 namespace refkanji {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "conv/cpu_features.h"
+#include "bytepath/cpu_features.h"
 
 #if REFKANJI_AVX2_KERNELS
 

@@ -1,16 +1,16 @@
-#include "conv/utf8_reference_codec.h"
+#include "bytepath/utf8_reference_codec.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "conv/byte_scan.h"
-#include "conv/utf8_byte_path_kernels.h"
-#include "conv/reference_codec.h"
-#include "conv/safe_chars.h"
-#include "conv/utf8_check.h"
-#include "conv/utf8_reference_steps.h"
+#include "bytepath/byte_scan.h"
+#include "bytepath/utf8_byte_path_kernels.h"
+#include "codec/reference_codec.h"
+#include "codec/safe_chars.h"
+#include "bytepath/utf8_check.h"
+#include "bytepath/utf8_reference_steps.h"
 
 #if REFKANJI_AVX2_KERNELS
 #include <immintrin.h>

@@ -1,4 +1,4 @@
-#include "conv/file_subject.h"
+#include "messages/file_subject.h"
 
 namespace refkanji {
 
