@@ -100,12 +100,13 @@ std::wstring FullPath(const std::wstring& path) {
   return full;
 }
 
-// Windows takes the reserved names (con, nul, com1, aux.txt, in any
-// folder) as devices, and their full name shows it: \\.\CON. A device
-// may wait for ever to be read, or fail oddly; it is no file to edit.
+// Windows takes the reserved names (con, nul, com1, aux.txt and their
+// kin) as devices, and their full name shows it: \\.\CON. A device may
+// wait for ever to be read, or fail oddly; it is no file to edit.
 bool NamesADevice(const std::wstring& path) {
   const std::wstring full = FullPath(path);
-  return full.rfind(L"\\\\.\\", 0) == 0 && full.find_first_of(L"\\/", 4) == std::wstring::npos;
+  return full.rfind(L"\\\\.\\", 0) == 0 &&
+         full.find_first_of(L"\\/", 4) == std::wstring::npos;
 }
 
 HANDLE CreateInPlace(const std::wstring& path) {
@@ -184,13 +185,15 @@ class InPlaceTarget : public HandleFile {
   void Cut() {
     if (!SetEndOfFile(Handle())) Fail();  // at offset 0: nothing written yet
   }
-  static void RemoveCopy(const ByteString& copy) { DeleteFileW(WideFromPathBytes(copy).c_str()); }
+  static void RemoveCopy(const ByteString& copy) {
+    DeleteFileW(WideFromPathBytes(copy).c_str());
+  }
 };
 
 // The temp folder with its separator, as a prefix for a name in it.
 std::wstring TempPrefix(const ByteString& directory) {
-  if (directory.empty()) return FolderPrefix(FullPath(L"x"));
   const std::wstring folder = WideFromPathBytes(directory);
+  if (folder.empty()) return FolderPrefix(FullPath(L"x"));
   const wchar_t last = folder.back();
   return last == L'\\' || last == L'/' || last == L':' ? folder : folder + L"\\";
 }
