@@ -20,7 +20,7 @@ run_suite() {  # name, build dir, extra cmake arguments...
   rm -rf "$dir"
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+  ${RUN_PREFIX:-} ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 }
 
 # The kernel tiers this processor has, by the names REFKANJI_KERNELS
@@ -45,7 +45,10 @@ for tier in $(kernel_tiers); do
   REFKANJI_KERNELS=$tier ctest --test-dir build-test -j "$jobs" --output-on-failure
 done
 run_suite "sanitizer tests" build-asan -DCMAKE_BUILD_TYPE=Debug -DREFKANJI_SANITIZE=ON
-run_suite "thread sanitizer tests" build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREFKANJI_SANITIZE=thread
+# GCC 12's ThreadSanitizer stops at start ("unexpected memory mapping")
+# on kernels that randomise more address bits than it knows; without
+# randomisation it runs on any.
+RUN_PREFIX="setarch $(uname -m) -R" run_suite "thread sanitizer tests" build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREFKANJI_SANITIZE=thread
 
 if [ "${SKIP_PACKAGES:-0}" != 1 ] && [ -f .ci/packages.sh ]; then
   echo "=== the .deb, installed and run ==="
