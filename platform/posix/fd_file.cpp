@@ -57,15 +57,19 @@ class ScopedFd {
 };
 
 // write(2), except that a pipe whose reader has gone fails with EPIPE
-// instead of ending the program with SIGPIPE.
+// instead of ending the program with SIGPIPE. The SIGPIPE the write
+// raises is taken back even while the write-back holds the stop signals;
+// one sent from outside before it stays pending.
 ssize_t WriteNoSigpipe(int fd, const char* data, std::size_t size) {
-  sigset_t pipe, old;
+  sigset_t pipe, old, pending;
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe, &old);
+  sigpending(&pending);
+  const bool pendingBefore = sigismember(&pending, SIGPIPE);
   const ssize_t put = ::write(fd, data, size);
   const int error = errno;
-  if (put < 0 && error == EPIPE && !sigismember(&old, SIGPIPE)) {
+  if (put < 0 && error == EPIPE && !pendingBefore) {
     const timespec none{};
     sigtimedwait(&pipe, nullptr, &none);  // the one this write raised
   }

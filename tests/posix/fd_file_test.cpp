@@ -21,6 +21,7 @@
 #include "messages/errors.h"
 #include "messages/texts.h"
 #include "platform/posix/background_close.h"
+#include "platform/posix/signals.h"
 #include "tests/posix/program_runner.h"
 
 namespace refkanji::posix {
@@ -377,6 +378,33 @@ TEST(FdFileSpecialTest, DevicesAndFifosAreWrittenInPlaceNeverReplaced) {
   struct stat st;
   ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The write-back holds SIGPIPE with the other stop signals: the one a
+// write to a pipe without its reader raises is still taken back, so that
+// the program ends with the write error, not by that signal afterwards.
+TEST(FdFileSpecialTest, ABrokenPipeDuringTheWriteBackRaisesNoSignal) {
+  testing::ProgramRunner scratch;
+  const std::string fifo = scratch.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto file = CreateForWriting(fifo, false, scratch.TempDir());
+  close(reader);
+  HoldStopSignals();
+  EXPECT_THROW(file->Write("x", 1), EInOutError);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool raised = sigismember(&pending, SIGPIPE);
+  EXPECT_FALSE(raised);
+  if (raised) {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    const timespec none{};
+    sigtimedwait(&pipe, nullptr, &none);
+  }
+  ReleaseStopSignals();
 }
 
 TEST(FdFileSpecialTest, ACharacterDeviceStaysOne) {
