@@ -145,6 +145,9 @@ std::unique_ptr<ProcessHandle> StartEditor(const ByteString& editor,
   if (terminal >= 0) {
     posix_spawn_file_actions_adddup2(&actions, terminal, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, terminal, STDOUT_FILENO);
+  } else if (useTerminal) {
+    // No terminal: what the editor prints must not end up in the text.
+    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
   }
   pid_t pid = -1;
   int failure;

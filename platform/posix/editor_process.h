@@ -11,7 +11,8 @@ namespace refkanji::posix {
 
 // Null on failure, with `error` set to the Windows error number (2 when
 // the program is missing). `useTerminal`: the editor's standard input and
-// output are /dev/tty when it can be opened.
+// output are /dev/tty when it can be opened; without one, its output goes
+// to the standard error.
 std::unique_ptr<ProcessHandle> StartEditor(const ByteString& editor,
                                            const ByteString& workFile, bool useTerminal,
                                            unsigned long& error);

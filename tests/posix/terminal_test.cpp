@@ -49,6 +49,15 @@ TEST(TerminalTest, AFilterWithoutATerminalGivesItsEditorThePipeAndReportsItsFail
   EXPECT_TRUE(runner.TempFiles().empty());
 }
 
+TEST(TerminalTest, AFilterWithoutATerminalSendsWhatItsEditorPrintsToStandardError) {
+  ProgramRunner runner;
+  runner.SetEditorCommand(runner.MakeEditor("echo 'editor says'; exit 0"));
+  const RunResult result = runner.Run({}, {}, "&#x3042;\n");
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(result.standardOutput, "\xE3\x81\x82\r\n");
+  EXPECT_EQ(result.standardError, "editor says\n");
+}
+
 TEST(TerminalTest, SaysWhichFileIsOpenInWhichEditorAndErasesTheLine) {
   if (!ProgramRunner::PseudoTerminalsWork()) GTEST_SKIP() << "no pseudo-terminal here";
   ProgramRunner runner;
