@@ -230,8 +230,11 @@ void TTwoWayFilter::WriteAnsi(std::u16string_view line, TextWriter& out) {
 void TTwoWayFilter::FromWorkFile() {
   TextReader work(platform_, FWorkFile, /*utf8=*/true,
                   [&] { return platform_.OpenWorkFile(FWorkFile); });
-  if (!FSourceFile.empty() && platform_.Identify(FSourceFile) != sourceIdentity_)
-    throw Exception(texts::kSourceChanged);
+  if (!FSourceFile.empty() && platform_.Identify(FSourceFile) != sourceIdentity_) {
+    Exception changed(texts::kSourceChanged);
+    changed.SetSubject(FileSubject(platform_, FSourceFile, texts::kStandardInput));
+    throw changed;
+  }
   TextWriter source(platform_, FSourceFile, /*privateFile=*/false);
   // A new file that replaces the source only at the end needs no check
   // pass of its own: a bad line met while converting just drops it.

@@ -69,6 +69,10 @@ inline constexpr char kRecoveryPrefix[] =
     "\u7DE8\u96C6\u3057\u305F\u30C6\u30AD\u30B9\u30C8\u306F\u6B21\u306E"
     "\u30D5\u30A1\u30A4\u30EB\u306B\u6B8B\u3063\u3066\u3044\u307E\u3059: ";
 
+// メモリが足りません
+inline constexpr char kOutOfMemory[] =
+    "\u30E1\u30E2\u30EA\u304C\u8DB3\u308A\u307E\u305B\u3093";
+
 // 編集中に元のファイルがほかのプログラムで変更されたため、書き戻しませんでした
 inline constexpr char kSourceChanged[] =
     "\u7DE8\u96C6\u4E2D\u306B\u5143\u306E\u30D5\u30A1\u30A4\u30EB\u304C"

@@ -1,5 +1,9 @@
 #include "shell/main_form.h"
 
+#include <exception>
+#include <new>
+#include <string>
+
 #include "messages/errors.h"
 #include "cycle/kanji_filter.h"
 #include "messages/texts.h"
@@ -22,6 +26,13 @@ unsigned char LastCharacterLeadByte(const std::string& text) {
   std::size_t i = text.size() - 1;
   while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
   return static_cast<unsigned char>(text[i]);
+}
+
+// A failure from outside the program's own exceptions, as the user reads
+// it: the library's English only where nothing better is known.
+std::string FailureText(const std::exception& failure) {
+  if (dynamic_cast<const std::bad_alloc*>(&failure)) return texts::kOutOfMemory;
+  return failure.what();
 }
 
 }  // namespace
@@ -56,7 +67,7 @@ void TForm1::FormCreate() {
     settle(failure);
     throw;
   } catch (const std::exception& other) {
-    Exception failure(other.what());
+    Exception failure(FailureText(other));
     settle(failure);
     throw failure;
   }
@@ -92,7 +103,7 @@ int CreateMainForm(Platform& platform) {
         failure.Subject(),
         ErrorBoxText(failure.Message(), failure.RecoveryFile(), failure.OriginalCopy()));
   } catch (const std::exception& failure) {
-    platform.ShowErrorBox(ErrorBoxText(failure.what(), ""));
+    platform.ShowErrorBox(ErrorBoxText(FailureText(failure), ""));
   }
   return 1;
 }

@@ -1,6 +1,8 @@
 // The edit cycle and the main form against an in-memory platform.
 #include "cycle/two_way_filter.h"
 
+#include <new>
+
 #include <gtest/gtest.h>
 
 #include "messages/errors.h"
@@ -222,6 +224,15 @@ TEST_F(CycleTest, ASourceChangedDuringTheEditIsNotOverwritten) {
   EXPECT_EQ(platform.errorBoxes,
             std::vector<std::string>{texts::kSourceChanged + std::string(".\n") +
                                      texts::kRecoveryPrefix + kWork});
+}
+
+TEST_F(CycleTest, RunningOutOfMemorySaysSoInJapanese) {
+  platform.files["src.txt"] = "text";
+  platform.editor = [](const ByteString&) { throw std::bad_alloc(); };
+  EXPECT_EQ(Run(), 1);
+  ASSERT_EQ(platform.errorBoxes.size(), 1u);
+  EXPECT_EQ(platform.errorBoxes[0].rfind(texts::kOutOfMemory + std::string("."), 0), 0u)
+      << platform.errorBoxes[0];
 }
 
 TEST_F(CycleTest, EmptyPathMeansTheStandardStreams) {

@@ -16,6 +16,7 @@
 #include "platform/in_place_writer.h"
 #include "platform/posix/background_close.h"
 #include "platform/posix/background_sync.h"
+#include "platform/posix/display_text.h"
 #include "platform/posix/errno_map.h"
 #include "platform/posix/file_metadata.h"
 #include "platform/posix/standard_streams.h"
@@ -270,18 +271,28 @@ class InPlaceTarget : public FdFile {
 };
 
 // Copies everything `from` holds into a new private file in `directory`;
-// returns its path. Throws, leaving nothing behind, when it cannot.
+// returns its path. Throws, leaving nothing behind, when it cannot; a
+// failure to make or write the copy names the temp folder, not the source.
 std::string CopyToTempFolder(int from, const ByteString& directory) {
-  std::string path = (directory.empty() ? std::string("/tmp") : directory) +
-                     "/refkanji-original-XXXXXX";
+  const std::string folder = directory.empty() ? std::string("/tmp") : directory;
+  std::string path = folder + "/refkanji-original-XXXXXX";
+  const auto inTempFolder = [&](auto step) {
+    try {
+      step();
+    } catch (Exception& failure) {
+      failure.SetSubject(EscapeControls(folder));
+      throw;
+    }
+  };
   ScopedFd copy(::mkostemp(path.data(), O_CLOEXEC));  // exclusive, mode 0600
-  if (copy.get() < 0) Fail();
+  if (copy.get() < 0) inTempFolder([] { Fail(); });
   try {
     FdFile in(from, false, false);
     FdFile out(copy.release(), true, true);
     char buffer[64 * 1024];
-    while (const std::size_t got = in.Read(buffer, sizeof buffer)) out.Write(buffer, got);
-    out.Close();
+    while (const std::size_t got = in.Read(buffer, sizeof buffer))
+      inTempFolder([&] { out.Write(buffer, got); });
+    inTempFolder([&] { out.Close(); });
   } catch (...) {
     ::unlink(path.c_str());
     throw;

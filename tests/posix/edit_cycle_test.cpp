@@ -212,7 +212,8 @@ TEST_F(EditCycleTest, DoesNotOverwriteASourceChangedDuringTheEdit) {
   EXPECT_EQ(result.exitCode, 1);
   const std::string work = runner.ReadFile("path");
   EXPECT_EQ(result.standardError,
-            Line(texts::kSourceChanged + std::string(".\n") + texts::kRecoveryPrefix + work));
+            Line(runner.Path("src.txt") + ": " + texts::kSourceChanged + std::string(".\n") +
+                 texts::kRecoveryPrefix + work));
   EXPECT_EQ(runner.ReadFile("src.txt"), "theirs\r\n");
   EXPECT_EQ(runner.ReadFile(work), "mine\r\n");
 }

@@ -309,6 +309,21 @@ TEST(FdFileInPlaceTest, KeepsACopyOfTheOldContentUntilTheWriteIsDone) {
   EXPECT_TRUE(scratch.TempFiles().empty());
 }
 
+TEST(FdFileInPlaceTest, ACopyThatCannotBeMadeNamesTheTempFolder) {
+  testing::ProgramRunner scratch;
+  const std::string path = scratch.Path("linked.txt");
+  scratch.WriteFile(path, "the old content\n");
+  ASSERT_EQ(link(path.c_str(), scratch.Path("other-name.txt").c_str()), 0);
+  const std::string missing = scratch.Path("no-such-folder\x1B");
+  try {
+    CreateForWriting(path, false, missing);
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Subject(), scratch.Path("no-such-folder\\x1B"));
+  }
+  EXPECT_EQ(scratch.ReadFile(path), "the old content\n");
+}
+
 TEST(FdFileInPlaceTest, OnAFullDiskTheMessageCanNameTheOldContent) {
   if (geteuid() != 0) {
     std::cout << "skipped: mounting a small file system needs root\n";

@@ -78,6 +78,22 @@ TEST(TerminalTest, SaysWhichFileIsOpenInWhichEditorAndErasesTheLine) {
   EXPECT_NE(result.terminal.find("\r\033[K", ran), std::string::npos) << "erased";
 }
 
+TEST(TerminalTest, TheWaitingLineEscapesControlCharacters) {
+  if (!ProgramRunner::PseudoTerminalsWork()) GTEST_SKIP() << "no pseudo-terminal here";
+  ProgramRunner runner;
+  runner.WriteFile("src.txt", "a");
+  // A command whose text would clear the screen, were it printed as it is.
+  const std::string editor = runner.MakeEditor("printf 'b\\n' > \"$1\"");
+  runner.SetEditorCommand(": '\x1B[2J'; " + editor);
+  const RunResult result =
+      runner.RunOnTerminal({"-u", runner.Path("src.txt")}, {}, "", /*terminalStreams=*/true);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_NE(result.terminal.find(": '\\x1B[2J'; " + editor + texts::kWaitingOpen),
+            std::string::npos)
+      << result.terminal;
+  EXPECT_EQ(result.terminal.find("\x1B[2J"), std::string::npos) << "printed as it is";
+}
+
 TEST(TerminalTest, SaysNothingWhenStandardErrorIsNoTerminal) {
   if (!ProgramRunner::PseudoTerminalsWork()) GTEST_SKIP() << "no pseudo-terminal here";
   ProgramRunner runner;
