@@ -172,6 +172,14 @@ inline constexpr char kStoppedSuffix[] =
     " \u3092\u53D7\u3051\u53D6\u3063\u305F\u305F\u3081\u3001"
     "\u66F8\u304D\u623B\u3055\u305A\u306B\u7D42\u4E86\u3057\u307E"
     "\u3057\u305F";
+// <SIGTERM> を受け取ったため、書き戻しを途中でやめました。書き込んだのは先頭の <n> バイトです
+// (a FIFO or device whose reader stopped taking the text)
+inline constexpr char kStoppedPartway[] =
+    " \u3092\u53D7\u3051\u53D6\u3063\u305F\u305F\u3081\u3001"
+    "\u66F8\u304D\u623B\u3057\u3092\u9014\u4E2D\u3067\u3084"
+    "\u3081\u307E\u3057\u305F\u3002\u66F8\u304D\u8FBC\u3093"
+    "\u3060\u306E\u306F\u5148\u982D\u306E ";
+inline constexpr char kStoppedPartwayBytes[] = " \u30D0\u30A4\u30C8\u3067\u3059";
 // エディタ「<editor>」は終了しましたが、ファイルは変更されていません。... (the guard's question)
 inline constexpr char kHandOffSuffix[] =
     "\u300D\u306F\u7D42\u4E86\u3057\u307E\u3057\u305F\u304C\u3001"

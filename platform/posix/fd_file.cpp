@@ -19,6 +19,7 @@
 #include "platform/posix/display_text.h"
 #include "platform/posix/errno_map.h"
 #include "platform/posix/file_metadata.h"
+#include "platform/posix/signals.h"
 #include "platform/posix/standard_streams.h"
 
 namespace refkanji::posix {
@@ -101,9 +102,14 @@ class FdFile : public FileHandle {
 
   void Write(const char* data, std::size_t size) override {
     while (size > 0) {
+      if (stoppable_) AbandonIfStopped(TakeHeldStopSignal());
       const ssize_t put = pipeLike_ ? WriteNoSigpipe(fd_, data, size) : ::write(fd_, data, size);
       if (put < 0) {
         if (errno == EINTR) continue;
+        if (stoppable_ && errno == EAGAIN) {
+          AbandonIfStopped(WaitWritableUnlessStopped(fd_));
+          continue;
+        }
         Fail();
       }
       data += put;
@@ -130,14 +136,26 @@ class FdFile : public FileHandle {
 
   int Descriptor() const { return fd_; }
 
+  // For a FIFO or device opened without blocking: a stop signal held for
+  // the write-back, or one that comes while the reader takes nothing,
+  // abandons the write (which is not atomic there anyway) at once.
+  void AbandonOnStopSignal() { stoppable_ = true; }
+
  private:
   int fd_;
   bool owned_;
   bool syncOnClose_;
   bool pipeLike_;
+  bool stoppable_ = false;
   std::size_t written_ = 0;      // bytes written so far
   std::size_t writtenBack_ = 0;  // of those, handed to the disk already
   std::unique_ptr<BackgroundSync> background_;
+
+  void AbandonIfStopped(int signal) const {
+    if (signal != 0)
+      throw Exception(SignalName(signal) + texts::kStoppedPartway + std::to_string(written_) +
+                      texts::kStoppedPartwayBytes);
+  }
 
   // A file that will be synchronised at Close is handed to the disk in
   // pieces while the rest is still being made, and made durable piece by
@@ -318,15 +336,17 @@ std::unique_ptr<FileHandle> WriteInPlace(ScopedFd& writer, const std::string& ta
 
 // Devices and FIFOs take the text in place; they have no content of their
 // own to keep. A FIFO without a reader is refused rather than waited on.
+// The descriptor stays non-blocking, so that a stop signal can end a wait
+// on a reader that takes nothing.
 std::unique_ptr<FileHandle> WriteToSpecialFile(const std::string& target, bool fifo) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (fifo && errno == ENXIO) throw EInOutError(kPipeNotConnected);
     Fail();
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return std::make_unique<FdFile>(fd, true, true);
+  auto file = std::make_unique<FdFile>(fd, true, true);
+  file->AbandonOnStopSignal();
+  return file;
 }
 
 std::unique_ptr<FileHandle> ReplaceUserFile(const ByteString& path,

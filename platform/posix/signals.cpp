@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -217,6 +218,38 @@ void WaitReadable(int fd) {
     if (ready > 0 && fds[0].revents != 0) return;
     if (gWake[0] >= 0) Drain();
   }
+}
+
+int TakeHeldStopSignal() {
+  sigset_t pending;
+  sigpending(&pending);
+  for (int signal : EndingSignals()) {
+    if (!sigismember(&pending, signal)) continue;
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    const timespec none{};
+    if (sigtimedwait(&one, nullptr, &none) == signal) return signal;
+  }
+  return 0;
+}
+
+int WaitWritableUnlessStopped(int fd) {
+  // A signalfd is readable while one of its signals is pending, so poll
+  // wakes for a held signal as for room in the pipe.
+  const sigset_t set = StopSet();
+  const int signals = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+  for (;;) {
+    if (const int signal = TakeHeldStopSignal()) {
+      if (signals >= 0) ::close(signals);
+      return signal;
+    }
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {signals, POLLIN, 0}};
+    const int ready = ::poll(fds, signals >= 0 ? 2 : 1, signals >= 0 ? -1 : 100);
+    if ((ready < 0 && errno != EINTR) || (ready > 0 && fds[0].revents != 0)) break;
+  }
+  if (signals >= 0) ::close(signals);
+  return 0;
 }
 
 void HoldStopSignals() {

@@ -98,4 +98,11 @@ void WaitReadable(int fd);
 void HoldStopSignals();
 void ReleaseStopSignals();
 
+// While the stop signals are held: takes one that is pending and returns
+// it; 0 when none is.
+int TakeHeldStopSignal();
+// While they are held: waits until `fd` can take more bytes, or takes a
+// stop signal that comes first and returns it (0: go on writing).
+int WaitWritableUnlessStopped(int fd);
+
 }  // namespace refkanji::posix

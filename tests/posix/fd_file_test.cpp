@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <thread>
 
 #include "messages/errors.h"
 #include "messages/texts.h"
@@ -420,6 +421,42 @@ TEST(FdFileSpecialTest, ABrokenPipeDuringTheWriteBackRaisesNoSignal) {
     sigtimedwait(&pipe, nullptr, &none);
   }
   ReleaseStopSignals();
+}
+
+// A reader that stops reading would keep a held signal waiting for ever:
+// the signal abandons the write instead, saying how much got through,
+// and is taken, so that the program ends with that message.
+TEST(FdFileSpecialTest, AHeldSignalAbandonsAWriteThatWaitsOnAFifo) {
+  testing::ProgramRunner scratch;
+  const std::string fifo = scratch.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // and never reads
+  ASSERT_GE(reader, 0);
+  HoldStopSignals();
+  {
+    auto file = CreateForWriting(fifo, false, scratch.TempDir());
+    const int capacity = fcntl(reader, F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    const std::string text(static_cast<std::size_t>(capacity) * 2, 'x');
+    // Made while the signals are held, the thread takes none of them.
+    std::thread sender([] {
+      usleep(100 * 1000);
+      kill(getpid(), SIGUSR1);
+    });
+    try {
+      file->Write(text.data(), text.size());
+      ADD_FAILURE() << "the write did not wait";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "SIGUSR1" + std::string(texts::kStoppedPartway) +
+                                 std::to_string(capacity) + texts::kStoppedPartwayBytes);
+    }
+    sender.join();
+  }
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGUSR1)) << "taken";
+  ReleaseStopSignals();
+  close(reader);
 }
 
 TEST(FdFileSpecialTest, ACharacterDeviceStaysOne) {
