@@ -265,14 +265,18 @@ TEST_P(EditorOutcome, DecidesWhetherTheWorkFileGoesBack) {
   const OutcomeCase& c = GetParam();
   platform.files = {{"src.txt", "x"}};
   platform.profile["editor/program"] = "ed";
-  platform.editorEnd = {c.end.bySignal, c.end.code, c.end.signalName, c.end.runMilliseconds};
+  platform.editorEnd = {c.end.bySignal, c.end.code, c.end.signalName, c.end.runMilliseconds, ""};
   platform.answer = c.answer;
   if (c.edits) platform.editor = [this](const ByteString& path) { platform.files[path] = "y\n"; };
   EXPECT_EQ(Run(), c.exitCode);
   EXPECT_EQ(platform.files.at("src.txt"), c.source);
+  // The question names a status other than 0.
+  const std::string ended = c.end.code == 0 ? std::string(texts::kHandOffSuffix)
+                                            : texts::kHandOffWithCode +
+                                                  std::to_string(c.end.code) +
+                                                  texts::kHandOffAfterCode;
   EXPECT_EQ(platform.questions,
-            c.asked ? std::vector<std::string>{texts::kEditorPrefix + std::string("ed") +
-                                               texts::kHandOffSuffix}
+            c.asked ? std::vector<std::string>{texts::kEditorPrefix + std::string("ed") + ended}
                     : std::vector<std::string>{});
   if (c.message.empty()) {
     EXPECT_TRUE(platform.errorBoxes.empty());
@@ -360,6 +364,7 @@ TEST_F(CycleTest, HoldsTheWriteBackTogetherFromItsCreationToItsClose) {
 
   platform.writeBackEvents.clear();
   platform.counts.clear();
+  platform.files["src.txt"] = "x";  // not yet as it would be written back
   // The source's, the last one (the work file is checked while converting,
   // so it has no close of its own for the check).
   platform.failAt[Operation::Close] = 4;

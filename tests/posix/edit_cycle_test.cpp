@@ -15,8 +15,6 @@ namespace {
 using testing::ProgramRunner;
 using testing::RunResult;
 
-constexpr char kBom[] = "\xEF\xBB\xBF";
-
 std::string Line(const std::string& message) {
   return std::string(texts::kTitle) + ": " + message + "\n";
 }
@@ -63,7 +61,8 @@ TEST_F(EditCycleTest, CarriesTheFileThroughTheEditorInBothModes) {
     const RunResult result = runner.Run(arguments);
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(runner.ReadFile("seen"), kBom + c.work);
+    // Linux editors get UTF-8 without a byte-order mark.
+    EXPECT_EQ(runner.ReadFile("seen"), c.work);
     EXPECT_EQ(runner.ReadFile("src.txt"), c.back);
     EXPECT_TRUE(runner.TempFiles().empty());
   }
@@ -134,7 +133,8 @@ TEST_F(EditCycleTest, ReportsAnEditorThatCannotRun) {
     EXPECT_EQ(result.exitCode, 1) << command;
     // The shell may say why first; the program's own line, naming the
     // command, comes last.
-    const std::string line = Line(command + ": " + texts::kCannotRunPrefix + std::string("2)"));
+    const std::string line =
+        Line(command + ": " + texts::kCannotRunPrefix + std::string("No such file or directory)"));
     ASSERT_GE(result.standardError.size(), line.size());
     EXPECT_EQ(result.standardError.substr(result.standardError.size() - line.size()), line)
         << command;
@@ -145,7 +145,7 @@ TEST_F(EditCycleTest, ReportsAnEditorThatCannotRun) {
 
 // Editors started straight, without a shell: a script with no "#!" line
 // runs through the shell, as execvp runs it; a file that may not be run
-// is refused with its own number.
+// is refused with the system's reason.
 TEST_F(EditCycleTest, StartsEditorsAsExecvpWould) {
   const std::string script = runner.Path("plain-script");
   runner.WriteFile(script, "printf 'x&#x3042;\\r\\n' > \"$1\"\n");
@@ -164,7 +164,7 @@ TEST_F(EditCycleTest, StartsEditorsAsExecvpWould) {
   if (geteuid() == 0 && result.exitCode == 0) GTEST_SKIP() << "root may run any file here";
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.standardError,
-            Line(locked + ": " + texts::kCannotRunPrefix + std::string("5)")));
+            Line(locked + ": " + texts::kCannotRunPrefix + std::string("Permission denied)")));
   EXPECT_EQ(runner.ReadFile("src.txt"), "x&#x3042;\r\n");
 }
 
