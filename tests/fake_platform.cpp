@@ -141,7 +141,8 @@ class FakeProcess : public ProcessHandle {
   ProcessEnd End() const override {
     ProcessEnd end = platform_.editorEnd;
     if (platform_.editorRunsFor) end.runMilliseconds = *platform_.editorRunsFor;
-    if (end.notFoundReason.empty()) end.notFoundReason = "2";  // as Windows numbers it
+    // As Windows numbers a missing program.
+    if (end.notFoundReason.empty()) end.notFoundReason = std::to_string(2);
     return end;
   }
 

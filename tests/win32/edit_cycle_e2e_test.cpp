@@ -426,6 +426,12 @@ const std::string kHandOffStart =
     "\xAF\xE5\xA4\x89\xE6\x9B\xB4\xE3\x81\x95\xE3\x82\x8C\xE3\x81\xA6\xE3\x81\x84\xE3\x81\xBE"
     "\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82";
 
+// 」は終了コード (the question after a status other than 0, before it)
+const std::string kHandOffWithCode =
+    "\xE3\x80\x8D\xE3\x81\xAF\xE7\xB5\x82\xE4\xBA\x86\xE3\x82\xB3\xE3\x83\xBC\xE3\x83\x89 ";
+//  で (after it), then the rest of kHandOffStart after 」は
+const std::string kHandOffAfterCode = " \xE3\x81\xA7" + kHandOffStart.substr(6);
+
 struct OutcomeCase {
   const char* name;
   const char* actions;  // of the scripted editor; "MARK" is the later save's marker
@@ -435,6 +441,7 @@ struct OutcomeCase {
   std::string source;   // afterwards; it starts as "a"
   const char* status;   // in the failure box ("1"); null: no failure
   std::string work;     // kept and named with these bytes; empty: removed
+  const char* askedAfter = nullptr;  // the status the question names, if not 0
 };
 
 class EditorOutcome : public EndToEnd, public ::testing::WithParamInterface<OutcomeCase> {};
@@ -460,7 +467,9 @@ TEST_P(EditorOutcome, OnlyANormalEndOrTheUsersAnswerWritesBack) {
   ASSERT_EQ(result.questions.size(), asked ? 1u : 0u);
   if (asked) {
     const std::string editor = EditorDoing(actions);
-    EXPECT_EQ(result.questions[0].message.rfind(kEditorPrefix + editor + kHandOffStart, 0), 0u)
+    const std::string ended =
+        c.askedAfter ? kHandOffWithCode + c.askedAfter + kHandOffAfterCode : kHandOffStart;
+    EXPECT_EQ(result.questions[0].message.rfind(kEditorPrefix + editor + ended, 0), 0u)
         << result.questions[0].message;
     EXPECT_TRUE(result.questions[0].icon);
     EXPECT_EQ(result.questions[0].buttons.size(), 2u);
@@ -488,7 +497,9 @@ const OutcomeCase kOutcomes[] = {
      "0xC0000005", "\xEF\xBB\xBF" "b"},
     {"exits_at_once_untouched_continue", "", IDOK, true, 0, "a\r\n", nullptr, ""},
     {"exits_at_once_untouched_cancel", "", IDCANCEL, true, 0, "a", nullptr, ""},
-    {"exits_1_at_once_untouched_continue", "--exit 1", IDOK, true, 0, "a\r\n", nullptr, ""},
+    // Some launchers exit non-zero when they hand off: asked all the same,
+    // the status named.
+    {"exits_1_at_once_untouched_continue", "--exit 1", IDOK, true, 0, "a\r\n", nullptr, "", "1"},
     {"hands_off_continue_after_the_later_save", "--later 6C617465720D0A MARK", IDOK, true, 0,
      "later\r\n", nullptr, ""},
     {"hands_off_cancel_after_the_later_save", "--later 6C617465720D0A MARK", IDCANCEL, true, 0,
