@@ -9,7 +9,8 @@ namespace {
 constexpr std::size_t kBlock = 64 * 1024;
 }
 
-SameContent::SameContent(std::unique_ptr<FileHandle> old) : old_(std::move(old)) {}
+SameContent::SameContent(std::unique_ptr<FileHandle> old)
+    : old_(std::move(old)), same_(old_ != nullptr) {}
 
 bool SameContent::Refill() {
   pos_ = end_ = 0;

@@ -14,7 +14,9 @@ namespace refkanji {
 
 class SameContent {
  public:
-  // `old` reads the old content from its start; null: there is none.
+  // `old` reads the old content from its start; null where there is none
+  // to compare with (a new file, one that cannot be read): the new text
+  // then never counts as the same.
   explicit SameContent(std::unique_ptr<FileHandle> old);
 
   // Compares the next bytes written with the old content at the same
