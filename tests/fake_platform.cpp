@@ -252,8 +252,13 @@ FileIdentity FakePlatform::Identify(const ByteString& path) {
 bool FakePlatform::AnsiToUtf16(std::string_view bytes, std::u16string& out) {
   out.clear();
   for (unsigned char byte : bytes) {
-    if (byte >= 0x80) return false;
-    out.push_back(byte);
+    if (byte < 0x80) {
+      out.push_back(byte);
+      continue;
+    }
+    const auto extra = codePageExtras.find(byte);
+    if (extra == codePageExtras.end()) return false;
+    out.push_back(extra->second);
   }
   return true;
 }
@@ -261,6 +266,12 @@ bool FakePlatform::AnsiToUtf16(std::string_view bytes, std::u16string& out) {
 bool FakePlatform::Utf16ToAnsi(std::u16string_view text, std::string& out) {
   out.clear();
   for (char16_t unit : text) {
+    const auto extra = std::find_if(codePageExtras.begin(), codePageExtras.end(),
+                                    [&](const auto& entry) { return entry.second == unit; });
+    if (extra != codePageExtras.end()) {
+      out.push_back(static_cast<char>(extra->first));
+      continue;
+    }
     if (unit > 0xFF) return false;
     out.push_back(static_cast<char>(unit));
   }

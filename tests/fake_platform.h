@@ -55,6 +55,9 @@ class FakePlatform : public Platform {
   std::map<Operation, int> failAt;
   unsigned long failError = 5;
   std::size_t readChunk = 7;  // small reads exercise the line buffer
+  // Bytes from 80 up that the fake code page defines after all, and the
+  // code units they stand for.
+  std::map<unsigned char, char16_t> codePageExtras;
 
   // --- what the test reads back ---
   std::vector<std::string> errorBoxes;

@@ -101,6 +101,21 @@ TEST_F(CycleTest, AnsiModeReadsAndWritesTheCodePage) {
   EXPECT_EQ(platform.files.at("src.txt"), "a&#x00E9;&#x3042;&#x4E00;\r\n");
 }
 
+// Not only the first line: a leading U+FEFF goes from every line, both
+// ways, in ANSI mode as in UTF-8 mode.
+TEST_F(CycleTest, AnsiModeDropsALeadingByteOrderMarkFromEveryLine) {
+  platform.arguments = {"src.txt"};
+  platform.codePageExtras = {{0x80, u'\uFEFF'}};
+  platform.files = {{"src.txt", "\x80" "a\n\x80" "b\nc\x80"}};
+  platform.editor = [this](const ByteString& path) {
+    seen = platform.files[path];
+    platform.files[path] = "\xEF\xBB\xBF" "A\r\n\xEF\xBB\xBF" "B\r\nC\xEF\xBB\xBF\r\n";
+  };
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(seen, std::string(kBom) + "a\r\nb\r\nc\xEF\xBB\xBF\r\n");
+  EXPECT_EQ(platform.files.at("src.txt"), "A\r\nB\r\nC&#xFEFF;\r\n");
+}
+
 TEST_F(CycleTest, AnsiModeWritesTheUncarriedUnitsBetweenRunsItConverts) {
   platform.arguments = {"src.txt"};
   platform.files = {{"src.txt", "&#x3042;ab&#x3042;&#x3042;c&#x3042;"}};
@@ -180,6 +195,34 @@ TEST_F(CycleTest, WaitsThroughTimeOutsDispatchingMessages) {
     EXPECT_EQ(fresh.dispatches, c.timeOuts + 1);
     EXPECT_EQ(fresh.files.at("src.txt"), "edited\r\n");
   }
+}
+
+// The wait's time-out, on the fake clock: messages are handled before the
+// first wait and after every 100 ms the editor still runs.
+TEST_F(CycleTest, HandlesMessagesEvery100MillisecondsWhileTheEditorRuns) {
+  platform.files = {{"src.txt", "x"}};
+  platform.editorRunsFor = 350;
+  platform.editor = [this](const ByteString& path) { platform.files[path] = "edited\n"; };
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(platform.dispatchTimes, (std::vector<unsigned long long>{0, 100, 200, 300}));
+  EXPECT_EQ(platform.counts[Operation::Wait], 4);
+  EXPECT_EQ(platform.files.at("src.txt"), "edited\r\n");
+}
+
+// Each step closes the file it read before the file it wrote.
+TEST_F(CycleTest, ClosesTheFileReadBeforeTheFileWritten) {
+  platform.files = {{"src.txt", "x"}};
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(platform.closed, (std::vector<ByteString>{"src.txt", kWork, kWork, "src.txt"}));
+}
+
+// The main form takes its inputs in a fixed order: the command line, the
+// settings, then the temp folder and the clock for the work file's name.
+TEST_F(CycleTest, FormCreateTakesItsInputsInOrder) {
+  platform.files = {{"src.txt", "x"}};
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(platform.startUp,
+            (std::vector<std::string>{"arguments", "settings", "temp", "clock", "reserve"}));
 }
 
 TEST_F(CycleTest, AWorkFileNoLongerOursIsNeitherReadNorNamedNorDeleted) {
