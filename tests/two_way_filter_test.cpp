@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "messages/errors.h"
 #include "cycle/kanji_filter.h"
 #include "messages/texts.h"
@@ -373,6 +375,48 @@ const OutcomeCase kOutcomes[] = {
 
 INSTANTIATE_TEST_SUITE_P(, EditorOutcome, ::testing::ValuesIn(kOutcomes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Linux editors get no byte-order mark, and a quick status other than 0
+// is the user's abort there, not a hand-off to ask about.
+TEST_F(CycleTest, FollowsLinuxHabits) {
+  platform.habits = EditorHabits{.workFileByteOrderMark = false, .handOffsExitNonZero = false};
+  platform.files = {{"src.txt", "x"}};
+  RecordingEditor();
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(seen, "x\r\n");
+
+  platform.files = {{"src.txt", "x"}};
+  platform.questions.clear();
+  platform.profile["editor/program"] = "ed";
+  platform.editorEnd = {false, 1, "", kQuick, ""};
+  platform.answer = Answer::Continue;
+  EXPECT_EQ(Run(), 1);
+  EXPECT_TRUE(platform.questions.empty());
+  EXPECT_EQ(platform.errorBoxes, std::vector<std::string>{kStatus1 + "."});
+  EXPECT_EQ(platform.files, (std::map<ByteString, std::string>{{"src.txt", "x"}}));
+}
+
+// A text that comes back byte for byte as it was leaves the source alone,
+// replaced or written in place: no new file, no write, no new time.
+TEST_F(CycleTest, AnEditOfNothingLeavesTheSourceAlone) {
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "replaced");
+    FakePlatform fresh;
+    fresh.arguments = {"-u", "src.txt"};
+    fresh.files = {{"src.txt", "a\r\n&#x00E9;\r\n"}};
+    if (inPlace) fresh.inPlace = {"src.txt"};
+    // Saved again as it was: not a hand-off.
+    fresh.editor = [&fresh](const ByteString& path) {
+      fresh.files[path] = "\xEF\xBB\xBF" "a\r\n\xC3\xA9\r\n";
+    };
+    const FileIdentity before = fresh.Identify("src.txt");
+    ASSERT_EQ(CreateMainForm(fresh), 0);
+    EXPECT_EQ(fresh.Identify("src.txt"), before) << "touched";
+    EXPECT_EQ(fresh.files, (std::map<ByteString, std::string>{{"src.txt", "a\r\n&#x00E9;\r\n"}}))
+        << "the work file and any copy go";
+    EXPECT_TRUE(fresh.errorBoxes.empty());
+  }
+}
 
 TEST_F(CycleTest, AStopWhileTheEditorRunsKeepsOnlyAnEdit) {
   const std::string stopped = std::string("SIGTERM") + texts::kStoppedSuffix + ".";
