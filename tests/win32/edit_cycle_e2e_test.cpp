@@ -407,6 +407,42 @@ TEST_F(EndToEnd, ASourceThatCannotBeRewrittenKeepsTheEditInTheWorkFile) {
   EXPECT_EQ(Hex(ReadBytes(work)), Hex("\xEF\xBB\xBF" "b\r\n"));
 }
 
+// Saved back as it came, the text leaves the file as it was: no new file
+// in its place, no new time stamp, nothing left beside it.
+TEST_F(EndToEnd, AnEditOfNothingLeavesTheFileAlone) {
+  const std::string source = folder / "a.txt";
+  WriteBytes(source, "a\r\n&#x00E9;\r\n");
+  auto times = [&](FILETIME& written, DWORD& index) {
+    const HANDLE file = CreateFileA(source.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    BY_HANDLE_FILE_INFORMATION info;
+    ASSERT_TRUE(GetFileInformationByHandle(file, &info));
+    written = info.ftLastWriteTime;
+    index = info.nFileIndexLow;
+    CloseHandle(file);
+  };
+  {
+    // A time long past, so that any write would show.
+    const HANDLE file = CreateFileA(source.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const FILETIME past{0xD53E8000u, 0x019DB1DEu};  // 2000-01-01
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &past));
+    CloseHandle(file);
+  }
+  FILETIME before{}, after{};
+  DWORD indexBefore = 0, indexAfter = 0;
+  times(before, indexBefore);
+  UseEditor("--put EFBBBF610D0AC3A90D0A");  // saved again as it was: no hand-off
+  ExpectCleanEnd(Run(Quoted(source)));
+  times(after, indexAfter);
+  EXPECT_EQ(ReadBytes(source), "a\r\n&#x00E9;\r\n");
+  EXPECT_EQ(CompareFileTime(&before, &after), 0) << "a new time stamp";
+  EXPECT_EQ(indexAfter, indexBefore) << "another file in its place";
+  EXPECT_EQ(ListNames(folder.path(), "~rk"), "") << "left beside it";
+}
+
 // --- the editor's outcome ---------------------------------------------------
 
 // エディタ「
