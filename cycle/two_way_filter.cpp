@@ -215,12 +215,19 @@ bool TTwoWayFilter::RunEditor() {
     case EditorOutcome::FailedDropEdit:
       break;
   }
+  ReportEditorFailure(end, process.get(), whyNot);
+}
+
+void TTwoWayFilter::ReportEditorFailure(const EditorEnd& end, const ProcessHandle* process,
+                                        const std::string& whyNot) {
   switch (end.kind) {
     case EditorEndKind::NotStarted:
       EditorNotStarted(whyNot);
     case EditorEndKind::ProgramNotFound:
+      // Unless an editor did run, saved, and happened to end with the
+      // shell's status for a missing program.
       if (!end.workFileChanged) EditorNotStarted(process->End().notFoundReason);
-      EditorFailed(process->End());
+      break;
     case EditorEndKind::WaitFailed:
       throw ERangeError();
     case EditorEndKind::Exited:

@@ -74,6 +74,9 @@ class TTwoWayFilter {
   void CheckWorkFile();
   [[noreturn]] void EditorNotStarted(const std::string& whyNot);
   [[noreturn]] void EditorFailed(const ProcessEnd& ended);
+  // The failure the editor's end is, after the outcome said so.
+  [[noreturn]] void ReportEditorFailure(const EditorEnd& end, const ProcessHandle* process,
+                                        const std::string& whyNot);
   [[noreturn]] void BadText(const ByteString& path, std::size_t line,
                             const char* problem);
   void WriteAnsi(std::u16string_view line, TextWriter& out);
