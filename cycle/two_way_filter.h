@@ -40,9 +40,11 @@ class TTwoWayFilter {
   // that has one.
   bool UsesUtf8BytePath() const { return !FAnsi && HasUtf8BytePath(); }
 
+  // What the work file is now: the program's own until the editor has
+  // it, then the user's edit unless the editor's end shows otherwise.
   WorkFileState WorkFile() const { return workFile_; }
   // The copy of the source's old content made to write it in place
-  // (FileHandle::OriginalCopy); empty when none was made.
+  // (WriteBackFile::OriginalCopy); empty when none was made.
   const ByteString& OriginalCopy() const { return originalCopy_; }
 
  protected:
