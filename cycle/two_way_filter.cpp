@@ -9,9 +9,7 @@
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 #include "messages/texts.h"
-#include "bytepath/utf8_check.h"
 #include "codec/utf8_form.h"
-#include "bytepath/utf8_reference_codec.h"
 
 namespace refkanji {
 
@@ -55,16 +53,22 @@ void RemoveLeadingByteOrderMark(std::u16string& line) {
 
 // The byte path's two steps. A block of lines is checked as UTF-8 in one
 // pass where that is fast, rather than line by line.
-const LineConversion kDecodeStep{DecodeReferencesUtf8, KnownPlainUtf8,
-                                 DecodeReferencesUtf8Checked};
-const LineConversion kEncodeStep{EncodeReferencesUtf8, KnownPlainUtf8,
-                                 EncodeReferencesUtf8Checked};
+LineConversion DecodeStep(const ConversionSetup& s) {
+  const Utf8Kernels& k = s.utf8Kernels;
+  return {k.decode, k.knownPlainUtf8, k.decodeChecked, s.safeChars};
+}
+LineConversion EncodeStep(const ConversionSetup& s) {
+  const Utf8Kernels& k = s.utf8Kernels;
+  return {k.encode, k.knownPlainUtf8, k.encodeChecked, s.safeChars};
+}
 
 }  // namespace
 
 TTwoWayFilter::TTwoWayFilter(Platform& platform, ByteString editor,
-                             ByteString sourceFile, ByteString workFile, bool ansi)
+                             ByteString sourceFile, ByteString workFile, bool ansi,
+                             const ConversionSetup& setup)
     : platform_(platform),
+      setup_(setup),
       FAnsi(ansi),
       FEditor(std::move(editor)),
       FSourceFile(std::move(sourceFile)),
@@ -89,12 +93,12 @@ void TTwoWayFilter::BadText(const ByteString& path, std::size_t line,
 }
 
 void TTwoWayFilter::ToWorkFile() {
-  TextReader source(platform_, FSourceFile, /*utf8=*/!FAnsi);
+  TextReader source(platform_, FSourceFile, /*utf8=*/!FAnsi, setup_.utf8Kernels.findLineBreak);
   if (!FSourceFile.empty()) sourceIdentity_ = platform_.Identify(FSourceFile);
   TextWriter work(platform_, FWorkFile, /*privateFile=*/true);
   work.Write("\xEF\xBB\xBF");
   if (UsesUtf8BytePath()) {
-    if (const std::size_t refused = lineBlocks_.Run(source, work, kDecodeStep, 1))
+    if (const std::size_t refused = lineBlocks_.Run(source, work, DecodeStep(setup_), 1))
       BadText(FSourceFile, refused, texts::kBadUtf8Suffix);
   } else {
     std::string_view bytes;
@@ -198,12 +202,12 @@ bool TTwoWayFilter::AcceptEditorEnd(const ProcessEnd& end) {
 }
 
 void TTwoWayFilter::CheckWorkFile() {
-  TextReader work(platform_, FWorkFile, /*utf8=*/true,
+  TextReader work(platform_, FWorkFile, /*utf8=*/true, setup_.utf8Kernels.findLineBreak,
                   [&] { return platform_.OpenWorkFile(FWorkFile); });
   std::string_view bytes;
   bool lowSurrogate;
   while (work.ReadLine(bytes))
-    if (!CheckUtf8(bytes, lowSurrogate))
+    if (!setup_.utf8Kernels.checkUtf8(bytes, lowSurrogate))
       BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
   work.Close();
 }
@@ -228,7 +232,7 @@ void TTwoWayFilter::WriteAnsi(std::u16string_view line, TextWriter& out) {
 }
 
 void TTwoWayFilter::FromWorkFile() {
-  TextReader work(platform_, FWorkFile, /*utf8=*/true,
+  TextReader work(platform_, FWorkFile, /*utf8=*/true, setup_.utf8Kernels.findLineBreak,
                   [&] { return platform_.OpenWorkFile(FWorkFile); });
   if (!FSourceFile.empty() && platform_.Identify(FSourceFile) != sourceIdentity_)
     throw Exception(texts::kSourceChanged);
@@ -242,7 +246,7 @@ void TTwoWayFilter::FromWorkFile() {
   originalCopy_ = source.OriginalCopy();
   if (UsesUtf8BytePath()) {
     if (const std::size_t refused =
-            lineBlocks_.Run(work, source, kEncodeStep, kMaxEncodedBytesPerByte))
+            lineBlocks_.Run(work, source, EncodeStep(setup_), kMaxEncodedBytesPerByte))
       BadText(FWorkFile, refused, texts::kBadUtf8Suffix);
   } else {
     std::string_view bytes;

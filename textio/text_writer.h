@@ -15,7 +15,7 @@ class TextWriter {
   // file is the program's own (see Platform::Create).
   TextWriter(Platform& platform, const ByteString& path, bool privateFile);
 
-  // Room for `size` more bytes at the end of what is pending; the caller
+  // Capacity for `size` more bytes at the end of what is pending; the caller
   // writes there, then hands the end of what it wrote to Commit.
   char* Reserve(std::size_t size);
   void Commit(char* end);
@@ -38,7 +38,7 @@ class TextWriter {
   Platform& platform_;
   ByteString path_;  // for the failures' messages
   std::unique_ptr<FileHandle> file_;
-  // A plain buffer rather than a string: making room costs no zero fill.
+  // A plain buffer rather than a string: growing costs no zero fill.
   std::unique_ptr<char[]> buffer_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
