@@ -79,7 +79,8 @@ inline std::vector<const Utf8Kernels*> RunnableTiers(const char* target) {
     if (const Utf8Kernels* kernels = RunnableUtf8Kernels(tier))
       tiers.push_back(kernels);
     else
-      std::fprintf(stderr, "%s: %s: this processor lacks the tier, skipped\n", target, TierName(tier));
+      std::fprintf(stderr, "%s: %s: %s, skipped\n", target, TierName(tier),
+                   BuiltUtf8Kernels(tier) ? "this processor lacks the tier" : "this build has no such kernels");
   }
   return tiers;
 }

@@ -30,8 +30,11 @@ inline ConversionSetup SetupWith(const SafeChars& safeChars) {
   return {safeChars, ProgramKernels()};
 }
 
+// Why a tier is not run here.
 inline std::string TierSkipped(KernelTier tier) {
-  return std::string(TierName(tier)) + ": this processor lacks the tier, skipped";
+  return std::string(TierName(tier)) + (BuiltUtf8Kernels(tier) ? ": this processor lacks the tier"
+                                                                 : ": this build has no such kernels") +
+         ", skipped";
 }
 
 // A suite run once for each tier, named by it (".../plain", ".../avx2",
