@@ -80,7 +80,8 @@ inline std::vector<const Utf8Kernels*> RunnableTiers(const char* target) {
       tiers.push_back(kernels);
     else
       std::fprintf(stderr, "%s: %s: %s, skipped\n", target, TierName(tier),
-                   BuiltUtf8Kernels(tier) ? "this processor lacks the tier" : "this build has no such kernels");
+                   BuiltUtf8Kernels(tier) ? "this processor lacks the tier"
+                                          : "this build has no such kernels");
   }
   return tiers;
 }

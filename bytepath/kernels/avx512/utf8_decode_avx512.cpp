@@ -131,8 +131,8 @@ struct Readings {
 };
 constexpr std::uint32_t kRare = 8;
 
-// Stage 1: the four number texts, one in each lane; beyond
-// the line's end, zeros. `block` has `rest` bytes up to the line's end.
+// Stage 1: the four number texts, one in each lane; zeros beyond the
+// line's end. `block` has `rest` bytes up to the line's end.
 [[gnu::always_inline]] REFKANJI_AVX512 inline __m512i LoadNumberTexts(const Byte* block,
                                                                       std::size_t rest,
                                                                       const std::uint32_t* at) {
@@ -237,7 +237,7 @@ struct Numbers {
 };
 
 // Stage 5: the aligned digits joined in pairs, then fours, then one number
-// of the last eight, by the weights of the lane's base; the six digits
+// of the last eight, by the weights of the lane's base; the eight bytes
 // before them must be zeros. In the example:
 //   lane 0  pairs 0x00 0x00 0x30 0x42, fours 0x0000 0x3042   number 0x3042
 //   lane 1  pairs 00 00 00 65,         fours 0000 0065       number 65
