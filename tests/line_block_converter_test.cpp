@@ -78,7 +78,7 @@ Result InBlocks(const std::string& content, LineBlockOptions options,
   TextReader reader(platform, "in", true, testing::ProgramKernels().findLineBreak);
   Result result;
   {
-    TextWriter writer(platform, "out", /*privateFile=*/true);
+    TextWriter writer(platform, "out", [&] { return platform.CreateWorkFile("out"); });
     LineBlockConverter converter(options);
     result.refused = converter.Run(reader, writer, conversion, 2);
     writer.Close();
@@ -151,7 +151,7 @@ TEST(LineBlockConverterTest, AReadFailureComesAfterTheBlocksBeforeIt) {
     platform.readChunk = 100;
     platform.failAt[testing::Operation::Read] = 20;
     TextReader reader(platform, "in", true, testing::ProgramKernels().findLineBreak);
-    TextWriter writer(platform, "out", /*privateFile=*/true);
+    TextWriter writer(platform, "out", [&] { return platform.CreateWorkFile("out"); });
     LineBlockConverter converter({workers, 64});
     EXPECT_THROW(converter.Run(reader, writer, {Doubled, kNoRepertoire}, 2), EInOutError) << workers;
     writer.Close();
@@ -198,7 +198,7 @@ TEST(LineBlockConverterTest, ARefusedLineComesBeforeALaterReadFailure) {
   platform.readChunk = 16;
   platform.failAt[testing::Operation::Read] = 5;
   TextReader reader(platform, "in", true, testing::ProgramKernels().findLineBreak);
-  TextWriter writer(platform, "out", /*privateFile=*/true);
+  TextWriter writer(platform, "out", [&] { return platform.CreateWorkFile("out"); });
   LineBlockConverter converter({2, 8});
   EXPECT_EQ(converter.Run(reader, writer, {Doubled, kNoRepertoire}, 2), 2u);
 }
