@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -11,10 +12,10 @@
 
 #include "bench/child_process.h"
 #include "bench/text_generator.h"
+#include "bytepath/kernel_choice.h"
 #include "codec/reference_codec.h"
 #include "codec/safe_chars.h"
 #include "codec/utf8_form.h"
-#include "bytepath/utf8_reference_codec.h"
 
 namespace refkanji::bench {
 
@@ -44,10 +45,12 @@ void Split(Lines& l) {
 
 // The 16-bit path of one line, as TTwoWayFilter takes it in ANSI mode's
 // place: UTF-8 to 16-bit, the leading U+FEFF dropped, the codec, UTF-8.
-char* SixteenBit(std::string_view line, bool decode, std::u16string& units, char* out) {
+char* SixteenBit(std::string_view line, bool decode, const SafeChars& safeChars,
+                 std::u16string& units, char* out) {
   if (!DecodeUtf8(line, units)) return nullptr;
   if (!units.empty() && units.front() == u'\uFEFF') units.erase(0, 1);
-  units = decode ? DecodeReferences(std::move(units)) : EncodeReferences(std::move(units));
+  units = decode ? DecodeReferences(std::move(units))
+                 : EncodeReferences(std::move(units), safeChars);
   return WriteUtf8(units, out);
 }
 
@@ -71,7 +74,12 @@ double Best(int runs, const Lines& in, char* out, Step step) {
 }  // namespace
 
 void PrintStepThroughput(std::uint64_t bytes, std::uint64_t seed, int runs) {
-  InitializeConv();
+  const SafeChars& safeChars = InitializeConv();
+  // The tier the program would take here, REFKANJI_KERNELS included.
+  const char* forced = std::getenv("REFKANJI_KERNELS");
+  const KernelChoice choice = ChooseUtf8Kernels(forced ? forced : "");
+  if (!choice.note.empty()) std::printf("  %s\n", choice.note.c_str());
+  const Utf8Kernels& kernels = *choice.kernels;
   struct Text {
     const char* name;
     TextMix mix;
@@ -79,8 +87,9 @@ void PrintStepThroughput(std::uint64_t bytes, std::uint64_t seed, int runs) {
                      {"mostly Japanese", TextMix::kMostlyJapanese},
                      {"mixed", TextMix::kMixed}};
   std::printf("\n  each step alone, in this process, %.0f MiB of lines in memory per text,\n"
-              "  MiB/s of the step's input, best of %d (the 16-bit path in brackets):\n",
-              static_cast<double>(bytes) / kMiB, runs);
+              "  MiB/s of the step's input, best of %d (the 16-bit path in brackets),\n"
+              "  kernel tier %s:\n",
+              static_cast<double>(bytes) / kMiB, runs, TierName(kernels.tier));
   std::printf("  %-30s %-26s %-26s\n", "", "step 1: decode", "step 3: encode");
   for (const Text& t : texts) {
     Lines source;
@@ -92,7 +101,7 @@ void PrintStepThroughput(std::uint64_t bytes, std::uint64_t seed, int runs) {
     // The work file's lines, as step 1 leaves them, are step 3's input.
     Lines work;
     for (std::string_view line : source.lines) {
-      char* end = DecodeReferencesUtf8(line, out.get());
+      char* end = kernels.decode(line, out.get(), safeChars);
       work.text.append(out.get(), end);
       work.text += "\r\n";
     }
@@ -100,17 +109,17 @@ void PrintStepThroughput(std::uint64_t bytes, std::uint64_t seed, int runs) {
     out.reset(new char[kMaxEncodedBytesPerByte * std::max<std::size_t>(work.longest, 1) + 16]);
 
     std::u16string units;
-    const double decode = Best(runs, source, out.get(), [](std::string_view l, char* o) {
-      return DecodeReferencesUtf8(l, o);
+    const double decode = Best(runs, source, out.get(), [&](std::string_view l, char* o) {
+      return kernels.decode(l, o, safeChars);
     });
     const double decode16 = Best(runs, source, out.get(), [&](std::string_view l, char* o) {
-      return SixteenBit(l, true, units, o);
+      return SixteenBit(l, true, safeChars, units, o);
     });
-    const double encode = Best(runs, work, out.get(), [](std::string_view l, char* o) {
-      return EncodeReferencesUtf8(l, o);
+    const double encode = Best(runs, work, out.get(), [&](std::string_view l, char* o) {
+      return kernels.encode(l, o, safeChars);
     });
     const double encode16 = Best(runs, work, out.get(), [&](std::string_view l, char* o) {
-      return SixteenBit(l, false, units, o);
+      return SixteenBit(l, false, safeChars, units, o);
     });
     auto rate = [](std::size_t n, double s) { return static_cast<double>(n) / kMiB / s; };
     char one[40], three[40];

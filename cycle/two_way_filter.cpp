@@ -9,9 +9,7 @@
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 #include "messages/texts.h"
-#include "bytepath/utf8_check.h"
 #include "codec/utf8_form.h"
-#include "bytepath/utf8_reference_codec.h"
 
 namespace refkanji {
 
@@ -50,16 +48,22 @@ void RemoveLeadingByteOrderMark(std::u16string& line) {
 
 // The byte path's two steps. A block of lines is checked as UTF-8 in one
 // pass where that is fast, rather than line by line.
-const LineConversion kDecodeStep{DecodeReferencesUtf8, KnownPlainUtf8,
-                                 DecodeReferencesUtf8Checked};
-const LineConversion kEncodeStep{EncodeReferencesUtf8, KnownPlainUtf8,
-                                 EncodeReferencesUtf8Checked};
+LineConversion DecodeStep(const ConversionSetup& s) {
+  const Utf8Kernels& k = s.utf8Kernels;
+  return {k.decode, k.knownPlainUtf8, k.decodeChecked, s.safeChars};
+}
+LineConversion EncodeStep(const ConversionSetup& s) {
+  const Utf8Kernels& k = s.utf8Kernels;
+  return {k.encode, k.knownPlainUtf8, k.encodeChecked, s.safeChars};
+}
 
 }  // namespace
 
 TTwoWayFilter::TTwoWayFilter(Platform& platform, ByteString editor,
-                             ByteString sourceFile, ByteString workFile, bool ansi)
+                             ByteString sourceFile, ByteString workFile, bool ansi,
+                             const ConversionSetup& setup)
     : platform_(platform),
+      setup_(setup),
       FAnsi(ansi),
       FEditor(std::move(editor)),
       FSourceFile(std::move(sourceFile)),
@@ -84,12 +88,12 @@ void TTwoWayFilter::BadText(const ByteString& path, std::size_t line,
 }
 
 void TTwoWayFilter::ToWorkFile() {
-  TextReader source(platform_, FSourceFile, /*utf8=*/!FAnsi);
+  TextReader source(platform_, FSourceFile, /*utf8=*/!FAnsi, setup_.utf8Kernels.findLineBreak);
   if (!FSourceFile.empty()) sourceIdentity_ = platform_.Identify(FSourceFile);
   TextWriter work(platform_, FWorkFile, [&] { return platform_.CreateWorkFile(FWorkFile); });
   if (platform_.Habits().workFileByteOrderMark) work.Write(kByteOrderMark);
   if (UsesUtf8BytePath()) {
-    if (const std::size_t refused = lineBlocks_.Run(source, work, kDecodeStep, 1))
+    if (const std::size_t refused = lineBlocks_.Run(source, work, DecodeStep(setup_), 1))
       BadText(FSourceFile, refused, texts::kBadUtf8Suffix);
   } else {
     std::string_view bytes;
@@ -239,11 +243,12 @@ void TTwoWayFilter::ReportEditorFailure(const EditorEnd& end, const ProcessHandl
 }
 
 void TTwoWayFilter::CheckWorkFile() {
-  TextReader work(platform_, FWorkFile, /*utf8=*/true, [&] { return OpenOwnWorkFile(); });
+  TextReader work(platform_, FWorkFile, /*utf8=*/true, setup_.utf8Kernels.findLineBreak,
+                  [&] { return OpenOwnWorkFile(); });
   std::string_view bytes;
   bool lowSurrogate;
   while (work.ReadLine(bytes))
-    if (!CheckUtf8(bytes, lowSurrogate))
+    if (!setup_.utf8Kernels.checkUtf8(bytes, lowSurrogate))
       BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
   work.Close();
 }
@@ -268,7 +273,8 @@ void TTwoWayFilter::WriteAnsi(std::u16string_view line, TextWriter& out) {
 }
 
 void TTwoWayFilter::FromWorkFile() {
-  TextReader work(platform_, FWorkFile, /*utf8=*/true, [&] { return OpenOwnWorkFile(); });
+  TextReader work(platform_, FWorkFile, /*utf8=*/true, setup_.utf8Kernels.findLineBreak,
+                  [&] { return OpenOwnWorkFile(); });
   if (!FSourceFile.empty() && platform_.Identify(FSourceFile) != sourceIdentity_) {
     Exception changed(texts::kSourceChanged);
     changed.SetSubject(FileSubject(platform_, FSourceFile, texts::kStandardInput));
@@ -289,7 +295,7 @@ void TTwoWayFilter::FromWorkFile() {
   originalCopy_ = writeBack->OriginalCopy();
   if (UsesUtf8BytePath()) {
     if (const std::size_t refused =
-            lineBlocks_.Run(work, source, kEncodeStep, kMaxEncodedBytesPerByte))
+            lineBlocks_.Run(work, source, EncodeStep(setup_), kMaxEncodedBytesPerByte))
       BadText(FWorkFile, refused, texts::kBadUtf8Suffix);
   } else {
     std::string_view bytes;

@@ -214,4 +214,14 @@ inline constexpr char kWaitingSuffix[] =
     " \u3092\u7DE8\u96C6\u4E2D\u3067\u3059\u3002\u9589"
     "\u3058\u308B\u307E\u3067\u5F85\u3063\u3066\u3044\u307E\u3059...";
 
+// REFKANJI_KERNELS=<name>: このプロセッサでは使えません。<tier> を使います
+// REFKANJI_KERNELS=<name>: plain、avx2、avx512 のどれでもありません。<tier> を使います
+// (the kernel tier a setting asked for and the one taken instead)
+inline constexpr char kKernelsVariable[] = "REFKANJI_KERNELS=";
+inline constexpr char kKernelTierUnavailable[] =
+    "\u3053\u306E\u30D7\u30ED\u30BB\u30C3\u30B5\u3067\u306F\u4F7F\u3048\u307E\u305B\u3093\u3002";
+inline constexpr char kKernelTierUnknown[] =
+    "plain\u3001avx2\u3001avx512 \u306E\u3069\u308C\u3067\u3082\u3042\u308A\u307E\u305B\u3093\u3002";
+inline constexpr char kKernelTierTakenSuffix[] = " \u3092\u4F7F\u3044\u307E\u3059";
+
 }  // namespace refkanji::texts

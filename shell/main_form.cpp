@@ -38,7 +38,7 @@ void TForm1::FormCreate() {
   EditorCommand = ChooseEditorCommand(platform_);
   WorkFileName = ReserveWorkFile(platform_);
 
-  TKanjiFilter filter(platform_, EditorCommand, SourceFileName, WorkFileName, AnsiMode);
+  TKanjiFilter filter(platform_, EditorCommand, SourceFileName, WorkFileName, AnsiMode, setup_);
   // The work file goes when it holds nothing of the user's; once the
   // editor has had it, it stays and the failure names it.
   // (An editor may have removed it: then there is nothing to name.)
@@ -91,8 +91,8 @@ std::string ErrorBoxText(const std::string& message, const std::string& recovery
   return text;
 }
 
-int CreateMainForm(Platform& platform) {
-  TForm1 form(platform);
+int CreateMainForm(Platform& platform, const ConversionSetup& setup) {
+  TForm1 form(platform, setup);
   try {
     form.FormCreate();
     return 0;

@@ -12,7 +12,8 @@
 #include "messages/texts.h"
 #include "shell/main_form.h"
 #include "tests/fake_platform.h"
-#include "tests/scoped_safe_chars.h"
+#include "tests/kernel_tiers.h"
+#include "tests/test_repertoire.h"
 
 namespace refkanji {
 namespace {
@@ -25,20 +26,18 @@ constexpr char kBom[] = "\xEF\xBB\xBF";
 
 class CycleTest : public ::testing::Test {
  protected:
-  CycleTest() {
-    testing::AddAsciiAndHiraganaA();
-    platform.arguments = {"-u", "src.txt"};
-  }
+  CycleTest() { platform.arguments = {"-u", "src.txt"}; }
 
   // Runs the program's main form; returns its exit code.
-  int Run() { return CreateMainForm(platform); }
+  int Run() { return CreateMainForm(platform, setup_); }
 
   // The editor sees the work file, remembers it, and leaves it alone.
   void RecordingEditor() {
     platform.editor = [this](const ByteString& path) { seen = platform.files[path]; };
   }
 
-  testing::ScopedSafeChars scope_;
+  const SafeChars safeChars_ = testing::AsciiAndHiraganaA();
+  const ConversionSetup setup_ = testing::SetupWith(safeChars_);
   FakePlatform platform;
   std::string seen;
 };
@@ -193,7 +192,7 @@ TEST_F(CycleTest, WaitsThroughTimeOutsDispatchingMessages) {
     fresh.waitResults.assign(c.timeOuts, WaitResult::TimedOut);
     fresh.waitResults.push_back(WaitResult::Ended);
     fresh.editor = [&fresh](const ByteString& path) { fresh.files[path] = "edited\n"; };
-    ASSERT_EQ(CreateMainForm(fresh), 0);
+    ASSERT_EQ(CreateMainForm(fresh, setup_), 0);
     EXPECT_EQ(fresh.counts[Operation::Wait], c.timeOuts + 1);
     // Once before the first wait, then after every time-out.
     EXPECT_EQ(fresh.dispatches, c.timeOuts + 1);
@@ -421,7 +420,7 @@ TEST_F(CycleTest, AnEditOfNothingLeavesTheSourceAlone) {
       fresh.files[path] = "\xEF\xBB\xBF" "a\r\n\xC3\xA9\r\n";
     };
     const FileIdentity before = fresh.Identify("src.txt");
-    ASSERT_EQ(CreateMainForm(fresh), 0);
+    ASSERT_EQ(CreateMainForm(fresh, setup_), 0);
     EXPECT_EQ(fresh.Identify("src.txt"), before) << "touched";
     EXPECT_EQ(fresh.files, (std::map<ByteString, std::string>{{"src.txt", "a\r\n&#x00E9;\r\n"}}))
         << "the work file and any copy go";
@@ -488,13 +487,15 @@ TEST_F(CycleTest, OnlyAFilterKeepsItsStandardStreamsFromTheEditor) {
 TEST(AbstractFilterTest, FailsAtTheFirstLineAndLeavesTheWorkFileEmpty) {
   FakePlatform platform;
   platform.files = {{"src", "a\n"}, {"work", ""}};
-  TTwoWayFilter filter(platform, "editor", "src", "work", false);
+  const SafeChars safeChars = testing::AsciiAndHiraganaA();
+  const ConversionSetup setup = testing::SetupWith(safeChars);
+  TTwoWayFilter filter(platform, "editor", "src", "work", false, setup);
   EXPECT_THROW(filter.Execute(), EAbstractError);
   EXPECT_EQ(platform.files.at("work"), "");
   EXPECT_EQ(platform.counts[Operation::Start], 0);
 
   platform.files = {{"src", ""}, {"work", ""}};
-  TTwoWayFilter empty(platform, "editor", "src", "work", false);
+  TTwoWayFilter empty(platform, "editor", "src", "work", false, setup);
   EXPECT_NO_THROW(empty.Execute());  // neither transform is called
 }
 
