@@ -35,6 +35,10 @@ class TTwoWayFilter {
   // the user's edit and must not be thrown away on a failure. False again
   // when the editor's end shows it holds nothing of the user's.
   bool WorkFileHoldsEdit() const { return editorStarted_; }
+  // The user chose the ANSI mode explicitly (-s): a source whose bytes
+  // are UTF-8 is read in the code page all the same.
+  void SetAnsiModeExplicit(bool given) { ansiModeExplicit_ = given; }
+
   // The copy of the source's old content made to write it in place
   // (FileHandle::OriginalCopy); empty when none was made.
   const ByteString& OriginalCopy() const { return originalCopy_; }
@@ -66,6 +70,7 @@ class TTwoWayFilter {
   void WriteAnsi(std::u16string_view line, TextWriter& out);
 
   bool editorStarted_ = false;
+  bool ansiModeExplicit_ = false;
   FileIdentity sourceIdentity_;
   FileIdentity workIdentity_;  // as ToWorkFile left it
   std::string ansiScratch_;
