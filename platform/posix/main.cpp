@@ -1,5 +1,8 @@
 // The program entry on POSIX: no window, so the main form's work runs
 // directly.
+#include <utility>
+#include <vector>
+
 #include "codec/safe_chars.h"
 #include "platform/posix/background_close.h"
 #include "platform/posix/command_options.h"
@@ -9,12 +12,13 @@
 #include "shell/main_form.h"
 
 int main(int argc, char** argv) {
-  if (const auto exitCode = refkanji::posix::HandleCommandLineAdditions(argc, argv))
+  std::vector<refkanji::ByteString> arguments;
+  if (const auto exitCode = refkanji::posix::HandleCommandLine(argc, argv, arguments))
     return *exitCode;
   refkanji::posix::SecureStandardStreams();
   refkanji::InitializeConv();
   refkanji::posix::SetUpProgramSignals();
-  refkanji::posix::PosixPlatform platform(argc, argv);
+  refkanji::posix::PosixPlatform platform(std::move(arguments));
   const int exitCode = refkanji::CreateMainForm(platform);
   refkanji::posix::AwaitBackgroundCloses();
   refkanji::posix::DeliverHeldSignal();
