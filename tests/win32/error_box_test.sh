@@ -8,6 +8,7 @@
 #           no_editor       the message for an editor that cannot start
 #           hand_off        the question after an editor that returned at
 #                           once with the file untouched; Return continues
+#           utf8_source     the error box for a UTF-8 file opened without -u
 #
 # Needs the Wine session of wine_session.sh (WINEPREFIX, DISPLAY, a running
 # wineserver); exits 77 (skipped) without a display.
@@ -38,6 +39,8 @@ cannot_run=$'\xe5\xae\x9f\xe8\xa1\x8c\xe3\x81\xa7\xe3\x81\x8d\xe3\x81\xbe\xe3\x8
 editor_prefix=$'\xe3\x82\xa8\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xbf\xe3\x80\x8c'  # エディタ「
 unchanged=$'\xe5\xa4\x89\xe6\x9b\xb4\xe3\x81\x95\xe3\x82\x8c\xe3\x81\xa6\xe3\x81\x84\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93'  # 変更されていません
 cancel=$'\xe3\x82\xad\xe3\x83\xa3\xe3\x83\xb3\xe3\x82\xbb\xe3\x83\xab'  # キャンセル
+# UTF-8 のファイルのようです。-u を付けて開いてください.
+looks_utf8=$'UTF-8 \xe3\x81\xae\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xe3\x81\xae\xe3\x82\x88\xe3\x81\x86\xe3\x81\xa7\xe3\x81\x99\xe3\x80\x82-u \xe3\x82\x92\xe4\xbb\x98\xe3\x81\x91\xe3\x81\xa6\xe9\x96\x8b\xe3\x81\x84\xe3\x81\xa6\xe3\x81\x8f\xe3\x81\xa0\xe3\x81\x95\xe3\x81\x84.'
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -63,6 +66,13 @@ case $case in
     # The message names the editor and says the file is unchanged.
     expected_text="${editor_prefix}*${unchanged}*" expected_icon=yes expected_source=$'a\r'
     expected_buttons="OK,$cancel" expected_status=0
+    ;;
+  utf8_source)
+    # 日本 in UTF-8, dropped on the program without -u.
+    printf '\xe6\x97\xa5\xe6\x9c\xac\r\n' > "$source"
+    printf '[Editor]\r\nProgram="%s" --copy %s\r\n' "$(windows_path "$editor")" \
+      "$(windows_path "$out/editor-ran.bin")" > "$settings"
+    expected_text=$looks_utf8 expected_icon=yes expected_source=$'\xe6\x97\xa5\xe6\x9c\xac\r'
     ;;
   *) fail "unknown case $case" ;;
 esac
