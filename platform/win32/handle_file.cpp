@@ -3,13 +3,19 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <utility>
 
 #include "messages/errors.h"
 #include "messages/texts.h"
 #include "platform/in_place_writer.h"
+#include "platform/win32/wide_path.h"
+#include "platform/win32/wide_text.h"
+#include "platform/replacing_writer.h"
+#include "platform/stream_writer.h"
 
 namespace refkanji::win32 {
 
@@ -80,29 +86,35 @@ class HandleFile : public FileHandle {
   bool durable_;
 };
 
-// Where a file beside `path` goes: its folder, found by characters since a
-// trail byte of the code page may be a backslash.
-std::string FolderPrefix(const std::string& path) {
-  std::size_t end = 0;
-  for (const char* p = path.c_str(); *p; p = CharNextA(p))
-    if (*p == '\\' || *p == '/' || *p == ':') end = static_cast<std::size_t>(p - path.c_str()) + 1;
-  return path.substr(0, end);
+// Where a file beside `path` goes: its folder and separator.
+std::wstring FolderPrefix(const std::wstring& path) {
+  const std::size_t last = path.find_last_of(L"\\/:");
+  return last == std::wstring::npos ? std::wstring() : path.substr(0, last + 1);
 }
 
 // The same file by its full name (Wine's ReplaceFile fails on a relative
 // one); the name as given where there is none.
-std::string FullPath(const ByteString& path) {
-  const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (size == 0) return path;
-  std::string full(size, '\0');
-  const DWORD length = GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
   if (length == 0 || length >= size) return path;
   full.resize(length);
   return full;
 }
 
-HANDLE CreateInPlace(const ByteString& path) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+// Windows takes the reserved names (con, nul, com1, aux.txt and their
+// kin) as devices, and their full name shows it: \\.\CON. A device may
+// wait for ever to be read, or fail oddly; it is no file to edit.
+bool NamesADevice(const std::wstring& path) {
+  const std::wstring full = FullPath(path);
+  return full.rfind(L"\\\\.\\", 0) == 0 &&
+         full.find_first_of(L"\\/", 4) == std::wstring::npos;
+}
+
+HANDLE CreateInPlace(const std::wstring& path) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail();
   return file;
@@ -110,14 +122,14 @@ HANDLE CreateInPlace(const ByteString& path) {
 
 // A new file with a short name of its own in `prefix` (a folder and its
 // separator); none when it cannot be made.
-HANDLE CreateBeside(const std::string& prefix, std::string& name) {
+HANDLE CreateBeside(const std::wstring& prefix, std::wstring& name) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char unique[16];
-    std::snprintf(unique, sizeof unique, "%08lX",
+    wchar_t unique[16];
+    std::swprintf(unique, 16, L"%08lX",
                   (GetCurrentProcessId() << 16) ^ GetTickCount() ^ (++counter * 0x9E37u));
-    name = prefix + "~rk" + unique + ".tmp";
-    const HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+    name = prefix + L"~rk" + unique + L".tmp";
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
     const DWORD error = GetLastError();
@@ -126,46 +138,51 @@ HANDLE CreateBeside(const std::string& prefix, std::string& name) {
   return INVALID_HANDLE_VALUE;
 }
 
-// Writes the user's file as a whole or not at all: the text goes to a new
-// file beside it, which takes the old one's place (keeping its attributes
-// and security) only once it is on the disk. Until then, and for good if
-// anything fails before, the old file stays as it was.
+// The new file beside the user's (a ReplacingWriter's target): it takes
+// the old one's place (keeping its attributes and security) only once it
+// is on the disk. Until then, and for good if anything fails before, the
+// old file stays as it was.
 class ReplacingFile : public FileHandle {
  public:
-  ReplacingFile(HANDLE handle, std::string replacement, std::string target)
+  // `newFile`: there is no file to replace, the new one simply takes its
+  // name.
+  ReplacingFile(HANDLE handle, std::wstring replacement, std::wstring target, bool newFile)
       : file_(handle, true, true),
         replacement_(std::move(replacement)),
-        target_(std::move(target)) {}
+        target_(std::move(target)),
+        newFile_(newFile) {}
   ~ReplacingFile() override {
     if (!replacement_.empty()) {
       file_.Abandon();
-      DeleteFileA(replacement_.c_str());
+      DeleteFileW(replacement_.c_str());
     }
   }
 
   std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
   void Write(const char* data, std::size_t size) override { file_.Write(data, size); }
 
-  bool ReplacesWhole() const override { return true; }
-
   void Close() override {
     file_.Close();
-    if (!ReplaceFileA(target_.c_str(), replacement_.c_str(), nullptr,
-                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    const auto takeTheName = [&] {
+      return MoveFileExW(replacement_.c_str(), target_.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    };
+    if (newFile_) {
+      if (!takeTheName()) Fail();
+    } else if (!ReplaceFileW(target_.c_str(), replacement_.c_str(), nullptr,
+                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
       const DWORD error = GetLastError();
       // Gone meanwhile: the new text simply takes its name.
-      if (error != ERROR_FILE_NOT_FOUND ||
-          !MoveFileExA(replacement_.c_str(), target_.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw EInOutError(error);
+      if (error != ERROR_FILE_NOT_FOUND || !takeTheName()) throw EInOutError(error);
     }
     replacement_.clear();
   }
 
  private:
   HandleFile file_;
-  std::string replacement_;
-  std::string target_;
+  std::wstring replacement_;
+  std::wstring target_;
+  bool newFile_;
 };
 
 // The user's file, open for writing at its start, written in place by an
@@ -174,28 +191,33 @@ class InPlaceTarget : public HandleFile {
  public:
   explicit InPlaceTarget(HANDLE handle) : HandleFile(handle, true, true) {}
 
-  void Cut() {
-    if (!SetEndOfFile(Handle())) Fail();  // at offset 0: nothing written yet
+  void CutAt(std::uint64_t offset) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(Handle(), at, nullptr, FILE_BEGIN) || !SetEndOfFile(Handle())) Fail();
   }
-  static void RemoveCopy(const std::string& copy) { DeleteFileA(copy.c_str()); }
+  static void RemoveCopy(const ByteString& copy) {
+    DeleteFileW(WideFromPathBytes(copy).c_str());
+  }
 };
 
 // The temp folder with its separator, as a prefix for a name in it.
-std::string TempPrefix(const ByteString& directory) {
-  if (directory.empty()) return FolderPrefix(FullPath("x"));
-  const char last = directory.back();
-  return last == '\\' || last == '/' || last == ':' ? directory : directory + "\\";
+std::wstring TempPrefix(const ByteString& directory) {
+  const std::wstring folder = WideFromPathBytes(directory);
+  if (folder.empty()) return FolderPrefix(FullPath(L"x"));
+  const wchar_t last = folder.back();
+  return last == L'\\' || last == L'/' || last == L':' ? folder : folder + L"\\";
 }
 
 // Copies the whole of `path` into a new file of the temp folder; returns
 // its name. Throws, leaving nothing behind, when it cannot.
-std::string CopyToTempFolder(const ByteString& path, const ByteString& tempDirectory) {
+ByteString CopyToTempFolder(const std::wstring& path, const ByteString& tempDirectory) {
   // The file is open for writing here already: share that.
-  const HANDLE source = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  const HANDLE source = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (source == INVALID_HANDLE_VALUE) Fail();
   HandleFile in(source, true, false);
-  std::string name;
+  std::wstring name;
   const HANDLE copy = CreateBeside(TempPrefix(tempDirectory), name);
   if (copy == INVALID_HANDLE_VALUE) Fail();
   try {
@@ -204,16 +226,27 @@ std::string CopyToTempFolder(const ByteString& path, const ByteString& tempDirec
     while (const std::size_t got = in.Read(buffer.data(), buffer.size())) out.Write(buffer.data(), got);
     out.Close();
   } catch (...) {
-    DeleteFileA(name.c_str());
+    DeleteFileW(name.c_str());
     throw;
   }
-  return name;
+  return PathBytesFromWide(name);
+}
+
+// The user's file as it is, to compare the new text with; null where it
+// cannot be read: the text is then written.
+std::unique_ptr<FileHandle> OldContent(const std::wstring& path) {
+  // It may be open for writing here already: share that.
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return file == INVALID_HANDLE_VALUE ? nullptr : std::make_unique<HandleFile>(file, true, false);
 }
 
 // `file` is the user's file, open for writing at its start.
-std::unique_ptr<FileHandle> WriteInPlace(HANDLE file, const ByteString& path,
-                                         const ByteString& tempDirectory) {
-  std::string copy;
+std::unique_ptr<WriteBackFile> WriteInPlace(WriteBackChoice choice, HANDLE file,
+                                            const std::wstring& path,
+                                            const ByteString& tempDirectory) {
+  ByteString copy;
   try {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file, &size)) Fail();
@@ -222,36 +255,13 @@ std::unique_ptr<FileHandle> WriteInPlace(HANDLE file, const ByteString& path,
     CloseHandle(file);
     throw;
   }
-  return std::make_unique<InPlaceWriter<InPlaceTarget>>(copy, file);
+  return std::make_unique<InPlaceWriter<InPlaceTarget>>(choice, copy, OldContent(path), file);
 }
 
-std::unique_ptr<FileHandle> ReplaceUserFile(const ByteString& path,
-                                            const ByteString& tempDirectory) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  // A new file has no old text to keep.
-  if (attributes == INVALID_FILE_ATTRIBUTES)
-    return std::make_unique<HandleFile>(CreateInPlace(path), true, true);
-  // Refuse what creating the file in place would refuse, before anything
-  // is made: a read-only, hidden or system file, a folder, a file another
-  // program holds without sharing writes.
-  if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                    FILE_ATTRIBUTE_DIRECTORY))
-    throw EInOutError(ERROR_ACCESS_DENIED);
-  const HANDLE probe = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) Fail();
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool plain = GetFileInformationByHandle(probe, &info) && info.nNumberOfLinks == 1 &&
-                     !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-  // Its other names, or the link, must stay: write it in place.
-  if (!plain) return WriteInPlace(probe, path, tempDirectory);
-  const std::string target = FullPath(path);
-  std::string replacement;
-  const HANDLE file = CreateBeside(FolderPrefix(target), replacement);
-  // Where no file can be made beside it, in place is all there is.
-  if (file == INVALID_HANDLE_VALUE) return WriteInPlace(probe, path, tempDirectory);
-  CloseHandle(probe);
-  return std::make_unique<ReplacingFile>(file, replacement, target);
+std::unique_ptr<FileHandle> StandardOutput() {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!IsHandle(output)) throw EInOutError(kNoStandardOutput);
+  return std::make_unique<HandleFile>(output, false, false);
 }
 
 }  // namespace
@@ -265,16 +275,24 @@ std::unique_ptr<FileHandle> OpenForReading(const ByteString& path) {
     if (!IsHandle(GetStdHandle(STD_OUTPUT_HANDLE))) throw EInOutError(kNoStandardOutput);
     return std::make_unique<HandleFile>(input, false, false);
   }
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  // A device is refused as a folder is, before anything is read: some
+  // cannot even be opened (con), others would be read for ever (com1).
+  const std::wstring name = WideFromPathBytes(path);
+  if (NamesADevice(name)) throw EInOutError(ERROR_ACCESS_DENIED);
+  const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail();
-  return std::make_unique<HandleFile>(file, true, false);
+  auto handle = std::make_unique<HandleFile>(file, true, false);
+  // Whatever else is not a file on a disk (a pipe, a console): the same.
+  if (GetFileType(file) != FILE_TYPE_DISK) throw EInOutError(ERROR_ACCESS_DENIED);
+  return handle;
 }
 
 std::unique_ptr<FileHandle> OpenOwnFile(const ByteString& path) {
   // The link itself, if one has taken the work file's place, not what it
   // points to.
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  const std::wstring name = WideFromPathBytes(path);
+  const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail();
   auto handle = std::make_unique<HandleFile>(file, true, false);
@@ -284,26 +302,70 @@ std::unique_ptr<FileHandle> OpenOwnFile(const ByteString& path) {
   // have put a file there; a link or a second name can still lead out.
   if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
       info.nNumberOfLinks != 1)
-    throw EForeignWorkFile(texts::kForeignWorkFilePrefix + path + texts::kForeignWorkFileSuffix);
+    throw EForeignWorkFile(texts::kForeignWorkFilePrefix + Utf8FromWide(name) +
+                           texts::kForeignWorkFileSuffix);
   return handle;
 }
 
-std::unique_ptr<FileHandle> CreateForWriting(const ByteString& path, bool privateFile,
+std::unique_ptr<FileHandle> CreateWorkFile(const ByteString& path) {
+  return std::make_unique<HandleFile>(CreateInPlace(WideFromPathBytes(path)), true, false);
+}
+
+std::unique_ptr<WriteBackFile> OpenWriteBack(const ByteString& path,
                                              const ByteString& tempDirectory) {
+  WriteBackFacts facts;
   if (path.empty()) {
-    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (!IsHandle(output)) throw EInOutError(kNoStandardOutput);
-    return std::make_unique<HandleFile>(output, false, false);
+    facts.standardOutput = true;
+    return std::make_unique<StreamWriter>(ChooseWriteBack(facts), StandardOutput());
   }
-  if (!privateFile) return ReplaceUserFile(path, tempDirectory);
-  return std::make_unique<HandleFile>(CreateInPlace(path), true, false);
+  const std::wstring name = WideFromPathBytes(path);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  HANDLE probe = INVALID_HANDLE_VALUE, beside = INVALID_HANDLE_VALUE;
+  std::wstring target, replacement;
+  const auto makeFileBeside = [&] {
+    target = FullPath(name);
+    beside = CreateBeside(FolderPrefix(target), replacement);
+    return beside != INVALID_HANDLE_VALUE;
+  };
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    facts.exists = false;
+  } else {
+    // Refuse what creating the file in place would refuse, before anything
+    // is made: a read-only, hidden or system file, a folder, a file another
+    // program holds without sharing writes.
+    if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                      FILE_ATTRIBUTE_DIRECTORY))
+      throw EInOutError(ERROR_ACCESS_DENIED);
+    probe = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) Fail();
+    // A file whose names cannot be counted is taken to have others.
+    BY_HANDLE_FILE_INFORMATION info;
+    facts.otherNames = !GetFileInformationByHandle(probe, &info) || info.nNumberOfLinks != 1;
+    facts.keptLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    facts.fileBesideMade = makeFileBeside;
+    // ReplaceFile gives the new file the old one's attributes and security.
+  }
+  const WriteBackChoice choice = ChooseWriteBack(facts);
+  switch (choice.way) {
+    case WriteBackWay::InPlaceWithCopy:
+      return WriteInPlace(choice, probe, name, tempDirectory);
+    case WriteBackWay::Stream:  // no devices are written back here
+    case WriteBackWay::Replace:
+      break;
+  }
+  if (!facts.exists && !makeFileBeside()) Fail();
+  if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+  return std::make_unique<ReplacingWriter<ReplacingFile>>(
+      choice, facts.exists ? OldContent(name) : nullptr, beside, replacement, target,
+      !facts.exists);
 }
 
 bool CreateNew(const ByteString& path) {
   // CREATE_NEW fails on any existing name, a link included, so the file
   // made here is always a new one of our own.
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(WideFromPathBytes(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return false;
@@ -315,8 +377,9 @@ bool CreateNew(const ByteString& path) {
 
 FileIdentity IdentifyFile(const ByteString& path) {
   FileIdentity identity;
+  const std::wstring name = WideFromPathBytes(path);
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return identity;
+  if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return identity;
   identity.exists = true;
   identity.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   identity.modified = static_cast<long long>(
@@ -324,7 +387,7 @@ FileIdentity IdentifyFile(const ByteString& path) {
       data.ftLastWriteTime.dwLowDateTime);
   // The file index tells a file replaced by another of the same size and
   // time. Asking for no access needs no share with whoever has it open.
-  const HANDLE file = CreateFileA(path.c_str(), 0,
+  const HANDLE file = CreateFileW(name.c_str(), 0,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file != INVALID_HANDLE_VALUE) {

@@ -11,6 +11,7 @@
 #include "messages/errors.h"
 #include "messages/texts.h"
 #include "platform/win32/handle_file.h"
+#include "platform/win32/wide_path.h"
 #include "platform/win32/wide_text.h"
 
 namespace refkanji::win32 {
@@ -90,7 +91,9 @@ Win32Platform::Win32Platform(std::string title)
 }
 
 ProgramArguments Win32Platform::Arguments() {
-  return CommandLineText{GetCommandLineA(), &NextAnsiCharacter};
+  // The wide command line, as the ANSI one would lose a name's characters
+  // that the code page lacks.
+  return CommandLineText{PathBytesFromWide(GetCommandLineW()), &NextAnsiCharacter};
 }
 
 ByteString Win32Platform::ReadProfileString(const ByteString& fileName,
@@ -142,8 +145,27 @@ std::unique_ptr<FileHandle> Win32Platform::OpenWorkFile(const ByteString& path) 
   return OpenOwnFile(path);
 }
 
-std::unique_ptr<FileHandle> Win32Platform::Create(const ByteString& path, bool privateFile) {
-  return CreateForWriting(path, privateFile, TempDirectory());
+// The settings file alone, notepad.exe without it; an empty Program= is
+// an empty command line.
+EditorSources Win32Platform::EditorCommandSources() {
+  EditorSources sources;
+  sources.fallbacks = {"notepad.exe"};
+  return sources;
+}
+
+// Windows editors need the byte-order mark to read UTF-8, and some
+// launchers exit non-zero when they hand the file to a window already
+// open.
+EditorHabits Win32Platform::Habits() {
+  return EditorHabits{.workFileByteOrderMark = true, .handOffsExitNonZero = true};
+}
+
+std::unique_ptr<FileHandle> Win32Platform::CreateWorkFile(const ByteString& path) {
+  return win32::CreateWorkFile(path);
+}
+
+std::unique_ptr<WriteBackFile> Win32Platform::OpenWriteBack(const ByteString& path) {
+  return win32::OpenWriteBack(path, TempDirectory());
 }
 
 bool Win32Platform::CreateExclusive(const ByteString& path) { return CreateNew(path); }
@@ -151,13 +173,15 @@ bool Win32Platform::CreateExclusive(const ByteString& path) { return CreateNew(p
 void Win32Platform::CheckWritable(const ByteString& path) {
   // The attributes the write-back refuses; Wine running as root would
   // let such a file be written, Windows does not.
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(WideFromPathBytes(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
   if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
     throw EInOutError(ERROR_ACCESS_DENIED);
 }
 
-void Win32Platform::Delete(const ByteString& path) { DeleteFileA(path.c_str()); }
+void Win32Platform::Delete(const ByteString& path) {
+  DeleteFileW(WideFromPathBytes(path).c_str());
+}
 
 FileIdentity Win32Platform::Identify(const ByteString& path) { return IdentifyFile(path); }
 
@@ -207,11 +231,9 @@ bool Win32Platform::Utf16ToAnsi(std::u16string_view text, std::string& out) {
   return true;
 }
 
-std::unique_ptr<ProcessHandle> Win32Platform::StartProcess(const ByteString& commandLine,
-                                                           const ByteString& /*editor*/,
-                                                           const ByteString& /*workFile*/,
-                                                           bool /*streamsCarryText*/,
-                                                           unsigned long& error) {
+std::unique_ptr<ProcessHandle> Win32Platform::StartProcess(const EditorCommand& command,
+                                                           std::string& whyNot) {
+  const ByteString commandLine = command.program + " \"" + command.workFile + "\"";
   if (commandLine.size() >= kCommandLineBuffer) throw ERangeError();
   char buffer[kCommandLineBuffer] = {};
   std::memcpy(buffer, commandLine.data(), commandLine.size());
@@ -232,7 +254,7 @@ std::unique_ptr<ProcessHandle> Win32Platform::StartProcess(const ByteString& com
   const ULONGLONG started = GetTickCount64();
   if (!CreateProcessA(nullptr, buffer, nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE,
                       nullptr, nullptr, &startup, &process)) {
-    error = GetLastError();
+    whyNot = std::to_string(GetLastError());
     return nullptr;
   }
   CloseHandle(process.hThread);
@@ -270,7 +292,7 @@ Answer Win32Platform::AskToContinue(const std::string& question) {
 }
 
 std::string Win32Platform::DisplayPath(const ByteString& path) {
-  return Utf8FromWide(WideFromAnsi(path));
+  return Utf8FromWide(WideFromPathBytes(path));
 }
 
 }  // namespace refkanji::win32

@@ -52,6 +52,11 @@ const std::string kBadAnsiLine2 =
     "\x81\x84\xE3\x83\x90\xE3\x82\xA4\xE3\x83\x88\xE5\x88\x97\xE3\x81\x8C\xE3\x81\x82\xE3\x82"
     "\x8A\xE3\x81\xBE\xE3\x81\x99.";
 
+// Names with characters that code page 932 lacks, in UTF-8: 森鷗外 (鷗 is
+// U+9DD7) and 𠮷 (U+20BB7, beyond the 16-bit plane).
+#define MORI_OGAI "\xE6\xA3\xAE\xE9\xB7\x97\xE5\xA4\x96"
+#define YOSHI "\xF0\xA0\xAE\xB7"
+
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 class EndToEnd : public ::testing::Test {
@@ -77,9 +82,18 @@ class EndToEnd : public ::testing::Test {
   }
 
   RunResult Run(const std::string& arguments, RunOptions options = {}) {
+    return RunLine(Quoted(gProgram) + " " + arguments, options);
+  }
+  // The arguments in UTF-8, on a wide command line: for names the code
+  // page lacks.
+  RunResult RunUtf8(const std::string& arguments, RunOptions options = {}) {
+    return RunLine(Wide(Quoted(gProgram) + " " + arguments), options);
+  }
+  template <class Line>
+  RunResult RunLine(const Line& line, RunOptions options) {
     if (options.currentDirectory.empty()) options.currentDirectory = folder.path();
     if (options.temp.empty()) options.temp = temp;
-    RunResult result = RunProgram(Quoted(gProgram) + " " + arguments, options);
+    RunResult result = RunProgram(line, options);
     EXPECT_FALSE(result.killed) << "still running: killed";
     return result;
   }
@@ -262,7 +276,7 @@ TEST_F(EndToEnd, KeepsItsMainFormHiddenWhileTheEditorRuns) {
 
 struct CommandLineCase {
   const char* name;
-  const char* arguments;
+  const char* arguments;  // UTF-8, given as a wide command line
   const char* chosen;  // the file that is rewritten; "" for the standard streams
   bool utf8;
 };
@@ -276,22 +290,25 @@ TEST_P(CommandLine, ChoosesTheFileAndItsEncoding) {
   // that reads differently in both: one that is UTF-8 is refused in the
   // code page unless -s is named.)
   const std::string content = "a";
-  const std::vector<std::string> files = {"a.txt", "b.txt", "-u", "-s", "My Files\\a.txt",
-                                          "x\\y z\\a.txt"};
+  const std::vector<std::string> files = {
+      "a.txt", "b.txt", "-u", "-s", "My Files\\a.txt", "x\\y z\\a.txt",
+      MORI_OGAI ".txt", YOSHI ".txt", MORI_OGAI " " YOSHI "\\" YOSHI " a.txt"};
   folder.MakeFolder("My Files");
   folder.MakeFolder("x\\y z");
-  for (const auto& file : files) WriteBytes(folder / file, content);
+  folder.MakeFolder(Wide(MORI_OGAI " " YOSHI));
+  for (const auto& file : files) WriteBytes(folder / Wide(file), content);
   WriteBytes(folder / "stdin.bin", content);
   UseEditor("--put EFBBBFE381820D0A");
   RunOptions options;
   options.standardInput = folder / "stdin.bin";
   options.standardOutput = folder / "stdout.bin";
-  ExpectCleanEnd(Run(c.arguments, options));
+  ExpectCleanEnd(RunUtf8(c.arguments, options));
 
   const std::string rewritten = c.utf8 ? "\xE3\x81\x82\r\n" : "\x82\xA0\r\n";
   const std::string chosen = *c.chosen ? c.chosen : "stdout.bin";
   for (const auto& file : files)
-    EXPECT_EQ(Hex(ReadBytes(folder / file)), Hex(file == chosen ? rewritten : content)) << file;
+    EXPECT_EQ(Hex(ReadBytes(folder / Wide(file))), Hex(file == chosen ? rewritten : content))
+        << file;
   EXPECT_EQ(Hex(ReadBytes(folder / "stdout.bin")), Hex(*c.chosen ? "" : rewritten));
 }
 
@@ -316,6 +333,16 @@ const CommandLineCase kCommandLines[] = {
     {"quoted_path_with_blank", "\"My Files\\a.txt\" -u", "My Files\\a.txt", true},
     {"quoted_run_inside", "x\\\"y z\"\\a.txt", "x\\y z\\a.txt", false},
     {"tabs_and_runs_of_blanks", "\t -u \t  a.txt\t ", "a.txt", true},
+    // Names the code page cannot carry, which only the wide command line
+    // holds, in both modes.
+    {"name_outside_the_code_page", MORI_OGAI ".txt", MORI_OGAI ".txt", false},
+    {"name_outside_the_code_page_utf8", "-u " MORI_OGAI ".txt", MORI_OGAI ".txt", true},
+    {"name_beyond_the_plane", YOSHI ".txt", YOSHI ".txt", false},
+    {"name_beyond_the_plane_utf8", YOSHI ".txt -U", YOSHI ".txt", true},
+    {"quoted_path_with_blanks_and_such_names", "\"" MORI_OGAI " " YOSHI "\\" YOSHI " a.txt\" -u",
+     MORI_OGAI " " YOSHI "\\" YOSHI " a.txt", true},
+    {"quoted_path_with_blanks_and_such_names_ansi", "\"" MORI_OGAI " " YOSHI "\\" YOSHI " a.txt\"",
+     MORI_OGAI " " YOSHI "\\" YOSHI " a.txt", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(, CommandLine, ::testing::ValuesIn(kCommandLines),
@@ -416,6 +443,52 @@ TEST_F(EndToEnd, BytesOutsideTheCodePageStopTheCycleAtTheStart) {
   EXPECT_EQ(ListNames(temp, ""), "");
 }
 
+TEST_F(EndToEnd, NamesASourceTheCodePageLacksAsItIs) {
+  const std::string source = Utf8(folder / Wide(MORI_OGAI YOSHI ".txt"));
+  WriteBytes(Wide(source), "a\r\n\x85\x40\r\n");
+  UseEditor();
+  const RunResult result = RunUtf8(Quoted(source));
+  ExpectBox(result, source + kBadAnsiLine2, /*icon=*/true);
+  EXPECT_EQ(result.exitCode, 1u);
+  EXPECT_FALSE(Exists(copy())) << "the editor ran";
+}
+
+// Neither a folder nor a device is a file to edit: each is refused before
+// the editor starts, at once (a device read would wait for ever).
+struct NotAFileCase {
+  const char* name;
+  const char* options;
+  const char* source;  // UTF-8, in the test's folder
+  bool folder;         // made as a folder; otherwise a device's name
+};
+
+class NotAFile : public EndToEnd, public ::testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(NotAFile, IsRefusedBeforeTheEditorStarts) {
+  const NotAFileCase& c = GetParam();
+  if (c.folder) folder.MakeFolder(Wide(c.source));
+  UseEditor();
+  RunOptions options;
+  options.limitMs = 60000;
+  const RunResult result = RunUtf8(c.options + Quoted(c.source), options);
+  ExpectBox(result, kAccessDeniedBox, /*icon=*/true);
+  EXPECT_EQ(result.exitCode, 1u);
+  EXPECT_FALSE(Exists(copy())) << "the editor ran";
+  EXPECT_EQ(ListNames(temp, ""), "");
+}
+
+const NotAFileCase kNotFiles[] = {
+    {"folder_outside_the_code_page", "", MORI_OGAI, true},
+    {"folder_beyond_the_plane_utf8", "-u ", YOSHI, true},
+    {"device_aux_txt", "", "aux.txt", false},
+    {"device_com1", "", "com1", false},
+    {"device_con", "-u ", "con", false},
+    {"device_nul", "", "nul", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(, NotAFile, ::testing::ValuesIn(kNotFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(EndToEnd, AnEditorThatDeletesTheWorkFileLeavesTheSourceAlone) {
   const std::string source = folder / "a.txt";
   WriteBytes(source, "a");
@@ -460,6 +533,42 @@ TEST_F(EndToEnd, ASourceThatCannotBeRewrittenKeepsTheEditInTheWorkFile) {
   EXPECT_EQ(Hex(ReadBytes(work)), Hex("\xEF\xBB\xBF" "b\r\n"));
 }
 
+// Saved back as it came, the text leaves the file as it was: no new file
+// in its place, no new time stamp, nothing left beside it.
+TEST_F(EndToEnd, AnEditOfNothingLeavesTheFileAlone) {
+  const std::string source = folder / "a.txt";
+  WriteBytes(source, "a\r\n&#x00E9;\r\n");
+  auto times = [&](FILETIME& written, DWORD& index) {
+    const HANDLE file = CreateFileA(source.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    BY_HANDLE_FILE_INFORMATION info;
+    ASSERT_TRUE(GetFileInformationByHandle(file, &info));
+    written = info.ftLastWriteTime;
+    index = info.nFileIndexLow;
+    CloseHandle(file);
+  };
+  {
+    // A time long past, so that any write would show.
+    const HANDLE file = CreateFileA(source.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const FILETIME past{0xD53E8000u, 0x019DB1DEu};  // 2000-01-01
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &past));
+    CloseHandle(file);
+  }
+  FILETIME before{}, after{};
+  DWORD indexBefore = 0, indexAfter = 0;
+  times(before, indexBefore);
+  UseEditor("--put EFBBBF610D0AC3A90D0A");  // saved again as it was: no hand-off
+  ExpectCleanEnd(Run(Quoted(source)));
+  times(after, indexAfter);
+  EXPECT_EQ(ReadBytes(source), "a\r\n&#x00E9;\r\n");
+  EXPECT_EQ(CompareFileTime(&before, &after), 0) << "a new time stamp";
+  EXPECT_EQ(indexAfter, indexBefore) << "another file in its place";
+  EXPECT_EQ(ListNames(folder.path(), "~rk"), "") << "left beside it";
+}
+
 // --- the editor's outcome ---------------------------------------------------
 
 // エディタ「
@@ -479,6 +588,12 @@ const std::string kHandOffStart =
     "\xAF\xE5\xA4\x89\xE6\x9B\xB4\xE3\x81\x95\xE3\x82\x8C\xE3\x81\xA6\xE3\x81\x84\xE3\x81\xBE"
     "\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82";
 
+// 」は終了コード (the question after a status other than 0, before it)
+const std::string kHandOffWithCode =
+    "\xE3\x80\x8D\xE3\x81\xAF\xE7\xB5\x82\xE4\xBA\x86\xE3\x82\xB3\xE3\x83\xBC\xE3\x83\x89 ";
+//  で (after it), then the rest of kHandOffStart after 」は
+const std::string kHandOffAfterCode = " \xE3\x81\xA7" + kHandOffStart.substr(6);
+
 struct OutcomeCase {
   const char* name;
   const char* actions;  // of the scripted editor; "MARK" is the later save's marker
@@ -488,6 +603,7 @@ struct OutcomeCase {
   std::string source;   // afterwards; it starts as "a"
   const char* status;   // in the failure box ("1"); null: no failure
   std::string work;     // kept and named with these bytes; empty: removed
+  const char* askedAfter = nullptr;  // the status the question names, if not 0
 };
 
 class EditorOutcome : public EndToEnd, public ::testing::WithParamInterface<OutcomeCase> {};
@@ -513,7 +629,9 @@ TEST_P(EditorOutcome, OnlyANormalEndOrTheUsersAnswerWritesBack) {
   ASSERT_EQ(result.questions.size(), asked ? 1u : 0u);
   if (asked) {
     const std::string editor = EditorDoing(actions);
-    EXPECT_EQ(result.questions[0].message.rfind(kEditorPrefix + editor + kHandOffStart, 0), 0u)
+    const std::string ended =
+        c.askedAfter ? kHandOffWithCode + c.askedAfter + kHandOffAfterCode : kHandOffStart;
+    EXPECT_EQ(result.questions[0].message.rfind(kEditorPrefix + editor + ended, 0), 0u)
         << result.questions[0].message;
     EXPECT_TRUE(result.questions[0].icon);
     EXPECT_EQ(result.questions[0].buttons.size(), 2u);
@@ -541,7 +659,9 @@ const OutcomeCase kOutcomes[] = {
      "0xC0000005", "\xEF\xBB\xBF" "b"},
     {"exits_at_once_untouched_continue", "", IDOK, true, 0, "a\r\n", nullptr, ""},
     {"exits_at_once_untouched_cancel", "", IDCANCEL, true, 0, "a", nullptr, ""},
-    {"exits_1_at_once_untouched_continue", "--exit 1", IDOK, true, 0, "a\r\n", nullptr, ""},
+    // Some launchers exit non-zero when they hand off: asked all the same,
+    // the status named.
+    {"exits_1_at_once_untouched_continue", "--exit 1", IDOK, true, 0, "a\r\n", nullptr, "", "1"},
     {"hands_off_continue_after_the_later_save", "--later 6C617465720D0A MARK", IDOK, true, 0,
      "later\r\n", nullptr, ""},
     {"hands_off_cancel_after_the_later_save", "--later 6C617465720D0A MARK", IDCANCEL, true, 0,

@@ -13,6 +13,7 @@
 #include "messages/errors.h"
 #include "messages/texts.h"
 #include "shell/command_line.h"
+#include "platform/win32/wide_path.h"
 #include "tests/win32/test_files.h"
 
 namespace refkanji::win32 {
@@ -43,6 +44,20 @@ class Win32PlatformTest : public ::testing::Test {
 
   Win32Platform platform{texts::kTitle};
   TempFolder folder;
+};
+
+// The temp folder of the program for one test.
+class ScopedTemp {
+ public:
+  explicit ScopedTemp(const std::string& path) {
+    savedLength_ = GetEnvironmentVariableA("TEMP", saved_, sizeof saved_);
+    SetEnvironmentVariableA("TEMP", path.c_str());
+  }
+  ~ScopedTemp() { SetEnvironmentVariableA("TEMP", savedLength_ > 0 ? saved_ : nullptr); }
+
+ private:
+  char saved_[MAX_PATH + 1] = {};
+  DWORD savedLength_ = 0;
 };
 
 TEST_F(Win32PlatformTest, StepsOverWholeCharactersOfTheCodePage) {
@@ -133,11 +148,102 @@ TEST_F(Win32PlatformTest, ShowsAnsiPathsAsUtf8) {
   EXPECT_EQ(platform.DisplayPath(""), "");
 }
 
+TEST_F(Win32PlatformTest, CarriesWideNamesAsCodePageBytesWithEscapes) {
+  struct {
+    std::wstring text;
+    std::string bytes;
+  } const cases[] = {
+      {L"", ""},
+      {L"C:\\My Files\\a.txt -u", "C:\\My Files\\a.txt -u"},
+      {L"\u30BD\u3042", "\x83\x5C\x82\xA0"},  // ソあ: as the code page has them
+      {L"\u68EE\u9DD7\u5916", "\x90\x58<9DD7>\x8A\x4F"},  // 森鷗外: 鷗 is not in it
+      {L"\U00020BB7", "<D842><DFB7>"},  // 𠮷: both halves of the pair
+      {L"\xDC00", "<DC00>"},            // a lone surrogate, which a name may hold
+      // No look-alike: the yen sign is no backslash (5C) in a path.
+      {L"a\u00A5b", "a<00A5>b"},
+      {L"<9DD7>", "<003C>9DD7>"},  // '<' itself, so that nothing reads as an escape
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Hex(PathBytesFromWide(c.text)), Hex(c.bytes)) << testing::Utf8(c.text);
+    EXPECT_EQ(WideFromPathBytes(c.bytes), c.text) << Hex(c.bytes);
+  }
+  // A '<' that opens no escape is taken as it stands.
+  for (const std::string bytes : {"a<b>", "<9dd7>", "<9DD>", "<9DD7", "<<00A5>"}) {
+    std::wstring expected;
+    for (unsigned char byte : bytes) expected += static_cast<wchar_t>(byte);
+    if (bytes == "<<00A5>") expected = L"<\u00A5";
+    EXPECT_EQ(WideFromPathBytes(bytes), expected) << bytes;
+  }
+}
+
+TEST_F(Win32PlatformTest, ReachesNamesTheCodePageLacks) {
+  const std::string temp = folder.MakeFolder("temp");
+  ScopedTemp scopedTemp(temp);
+  const std::wstring inside = folder.MakeFolder(L"\u9DD7 \U00020BB7");
+  struct {
+    const char* name;
+    std::wstring path;
+    bool secondName;  // so that it is written in place
+  } const cases[] = {
+      {"outside the code page", folder / L"\u68EE\u9DD7\u5916.txt", false},
+      {"beyond the plane, in such a folder", inside + L"\\\U00020BB7.txt", false},
+      {"written in place", inside + L"\\\u9DD7.txt", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ByteString path = PathBytesFromWide(c.path);
+    testing::WriteBytes(c.path, "old");
+    if (c.secondName) {
+      ASSERT_TRUE(CreateHardLinkW((c.path + L"-link").c_str(), c.path.c_str(), nullptr));
+    }
+    EXPECT_EQ(platform.DisplayPath(path), testing::Utf8(c.path));
+    char buffer[8] = {};
+    EXPECT_EQ(platform.OpenRead(path)->Read(buffer, sizeof buffer), 3u);
+    EXPECT_EQ(std::string(buffer), "old");
+    const FileIdentity before = platform.Identify(path);
+    EXPECT_TRUE(before.exists);
+    EXPECT_EQ(before.size, 3u);
+    EXPECT_NO_THROW(platform.CheckWritable(path));
+    auto out = platform.OpenWriteBack(path);
+    EXPECT_EQ(out->Choice().way == WriteBackWay::Replace, !c.secondName);
+    out->Write("new", 3);
+    out->Close();
+    EXPECT_EQ(testing::ReadBytes(c.path), "new");
+    EXPECT_NE(platform.Identify(path), before);
+    if (c.secondName) {
+      EXPECT_EQ(testing::ReadBytes(c.path + L"-link"), "new");
+    }
+  }
+  EXPECT_EQ(testing::ListNamesUtf8(inside),
+            "\xE9\xB7\x97.txt \xE9\xB7\x97.txt-link \xF0\xA0\xAE\xB7.txt")
+      << "left behind";
+  EXPECT_EQ(testing::ListNames(temp, ""), "") << "the copy goes once the write is done";
+  // Folders, and files that are read-only, are refused by these names too.
+  EXPECT_EQ(ErrorOf([&] { platform.OpenRead(PathBytesFromWide(inside)); }), 5u);
+  SetFileAttributesW(cases[0].path.c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(ErrorOf([&] { platform.CheckWritable(PathBytesFromWide(cases[0].path)); }), 5u);
+  SetFileAttributesW(cases[0].path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Win32PlatformTest, RefusesWhatIsNotAFileOnADiskAsAFolderIsRefused) {
+  // A pipe is reached by a name, and is no file either.
+  const HANDLE pipe = CreateNamedPipeW(L"\\\\.\\pipe\\refkanji-test", PIPE_ACCESS_OUTBOUND,
+                                       PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  // Devices: some cannot even be opened here (con), others would be read
+  // for ever (com1).
+  for (const char* name : {"aux.txt", "com1", "con", "nul", "NUL", "lpt1", "prn", "\\\\.\\nul",
+                           "\\\\.\\pipe\\refkanji-test"}) {
+    EXPECT_EQ(ErrorOf([&] { platform.OpenRead(name); }), 5u) << name;
+  }
+  CloseHandle(pipe);
+}
+
 TEST_F(Win32PlatformTest, WritesAndReadsBackInLargeBlocks) {
   std::string bytes;
   for (int i = 0; i < 3 * 1024 * 1024 + 17; ++i) bytes += static_cast<char>(i * 7 + i / 251);
   const std::string path = folder / "big.bin";
-  auto out = platform.Create(path, false);
+  auto out = platform.OpenWriteBack(path);
   out->Write(bytes.data(), 100);
   out->Write(bytes.data() + 100, bytes.size() - 100);
   out->Close();
@@ -149,7 +255,7 @@ TEST_F(Win32PlatformTest, WritesAndReadsBackInLargeBlocks) {
   back.resize(total);
   EXPECT_TRUE(back == bytes);
   // A second Create cuts the file to nothing.
-  platform.Create(path, true)->Close();
+  platform.CreateWorkFile(path)->Close();
   EXPECT_EQ(testing::ReadBytes(path), "");
 }
 
@@ -158,7 +264,7 @@ TEST_F(Win32PlatformTest, ReportsTheSystemErrorOfAFailedOpen) {
   const std::string noFolder = folder / "no\\such.txt";
   EXPECT_EQ(ErrorOf([&] { platform.OpenRead(missing); }), 2u);
   EXPECT_EQ(ErrorOf([&] { platform.OpenRead(noFolder); }), 3u);
-  EXPECT_EQ(ErrorOf([&] { platform.Create(noFolder, false); }), 3u);
+  EXPECT_EQ(ErrorOf([&] { platform.OpenWriteBack(noFolder); }), 3u);
   EXPECT_EQ(ErrorOf([&] { platform.CreateExclusive(noFolder); }), 3u);
   EXPECT_EQ(ErrorOf([&] { platform.OpenRead(folder.path()); }), 5u);
 }
@@ -185,7 +291,7 @@ TEST_F(Win32PlatformTest, SharesReadAccessOnly) {
         CreateFileA(path.c_str(), c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.holder;
     EXPECT_EQ(ErrorOf([&] { platform.OpenRead(path)->Close(); }), c.read) << c.holder;
-    EXPECT_EQ(ErrorOf([&] { platform.Create(path, false)->Close(); }), c.create) << c.holder;
+    EXPECT_EQ(ErrorOf([&] { platform.OpenWriteBack(path)->Close(); }), c.create) << c.holder;
     CloseHandle(held);
   }
   // And the program's own handles. A file being read may be read again
@@ -194,16 +300,16 @@ TEST_F(Win32PlatformTest, SharesReadAccessOnly) {
   {
     auto reading = platform.OpenRead(path);
     EXPECT_EQ(ErrorOf([&] { platform.OpenRead(path)->Close(); }), 0u);
-    EXPECT_EQ(ErrorOf([&] { platform.Create(path, false)->Close(); }), 32u);
+    EXPECT_EQ(ErrorOf([&] { platform.OpenWriteBack(path)->Close(); }), 32u);
   }
   // The user's file is written beside it: the old text can still be read.
   {
-    auto writing = platform.Create(path, false);
+    auto writing = platform.OpenWriteBack(path);
     EXPECT_EQ(ErrorOf([&] { platform.OpenRead(path)->Close(); }), 0u);
   }
   // The work file is written in place, sharing reads only.
   {
-    auto writing = platform.Create(path, true);
+    auto writing = platform.CreateWorkFile(path);
     EXPECT_EQ(ErrorOf([&] { platform.OpenRead(path)->Close(); }), 32u);
   }
 }
@@ -212,7 +318,7 @@ TEST_F(Win32PlatformTest, ReplacesTheUsersFileOnlyWhenItIsClosed) {
   const std::string path = folder / "user.txt";
   testing::WriteBytes(path, "old");
   {
-    auto out = platform.Create(path, false);
+    auto out = platform.OpenWriteBack(path);
     out->Write("new", 3);
     EXPECT_EQ(testing::ReadBytes(path), "old");
     out->Close();
@@ -220,13 +326,13 @@ TEST_F(Win32PlatformTest, ReplacesTheUsersFileOnlyWhenItIsClosed) {
   EXPECT_EQ(testing::ReadBytes(path), "new");
   {
     // Given up before Close, as after a failure: the old text stays.
-    auto out = platform.Create(path, false);
+    auto out = platform.OpenWriteBack(path);
     out->Write("newer", 5);
   }
   EXPECT_EQ(testing::ReadBytes(path), "new");
   EXPECT_EQ(testing::ListNames(folder.path(), ""), "user.txt") << "left behind";
   // A new file is simply made.
-  auto out = platform.Create(folder / "new.txt", false);
+  auto out = platform.OpenWriteBack(folder / "new.txt");
   out->Write("x", 1);
   out->Close();
   EXPECT_EQ(testing::ReadBytes(folder / "new.txt"), "x");
@@ -239,7 +345,7 @@ TEST_F(Win32PlatformTest, ReplacesTheUsersFileByARelativeName) {
   char saved[MAX_PATH + 1];
   GetCurrentDirectoryA(sizeof saved, saved);
   ASSERT_TRUE(SetCurrentDirectoryA(folder.path().c_str()));
-  auto out = platform.Create(name, false);
+  auto out = platform.OpenWriteBack(name);
   out->Write("new", 3);
   out->Close();
   SetCurrentDirectoryA(saved);
@@ -260,26 +366,12 @@ TEST_F(Win32PlatformTest, RefusesTheUsersFileAsCreatingItInPlaceWould) {
     const std::string path = folder / c.kind;
     testing::WriteBytes(path, "old");
     SetFileAttributesA(path.c_str(), c.attributes);
-    EXPECT_EQ(ErrorOf([&] { platform.Create(path, false); }), 5u) << c.kind;
+    EXPECT_EQ(ErrorOf([&] { platform.OpenWriteBack(path); }), 5u) << c.kind;
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(testing::ReadBytes(path), "old") << c.kind;
   }
-  EXPECT_EQ(ErrorOf([&] { platform.Create(folder.path(), false); }), 5u) << "a folder";
+  EXPECT_EQ(ErrorOf([&] { platform.OpenWriteBack(folder.path()); }), 5u) << "a folder";
 }
-
-// The temp folder of the program for one test.
-class ScopedTemp {
- public:
-  explicit ScopedTemp(const std::string& path) {
-    savedLength_ = GetEnvironmentVariableA("TEMP", saved_, sizeof saved_);
-    SetEnvironmentVariableA("TEMP", path.c_str());
-  }
-  ~ScopedTemp() { SetEnvironmentVariableA("TEMP", savedLength_ > 0 ? saved_ : nullptr); }
-
- private:
-  char saved_[MAX_PATH + 1] = {};
-  DWORD savedLength_ = 0;
-};
 
 TEST_F(Win32PlatformTest, RewritesAFileWithOtherNamesInPlace) {
   const std::string path = folder / "linked.txt", other = folder / "other-name.txt";
@@ -289,8 +381,8 @@ TEST_F(Win32PlatformTest, RewritesAFileWithOtherNamesInPlace) {
   ASSERT_TRUE(CreateHardLinkA(other.c_str(), path.c_str(), nullptr));
   {
     // Given up part-way: the old content stays in the temp folder.
-    auto out = platform.Create(path, false);
-    EXPECT_FALSE(out->ReplacesWhole());
+    auto out = platform.OpenWriteBack(path);
+    EXPECT_NE(out->Choice().way, WriteBackWay::Replace);
     const std::string copy = out->OriginalCopy();
     EXPECT_EQ(copy.rfind(temp + "\\", 0), 0u) << copy;
     EXPECT_EQ(testing::ReadBytes(copy), "old text");
@@ -300,7 +392,7 @@ TEST_F(Win32PlatformTest, RewritesAFileWithOtherNamesInPlace) {
   ASSERT_NE(kept, "");
   EXPECT_EQ(testing::ReadBytes(temp + "\\" + kept), "old text");
   DeleteFileA((temp + "\\" + kept).c_str());
-  auto out = platform.Create(path, false);
+  auto out = platform.OpenWriteBack(path);
   out->Write("new", 3);
   out->Close();
   EXPECT_EQ(testing::ReadBytes(path), "new");
@@ -336,8 +428,8 @@ TEST_F(Win32PlatformTest, ReplacingKeepsWhatTheSystemKeeps) {
     return result;
   };
   const std::string before = dacl();
-  auto out = platform.Create(path, false);
-  ASSERT_TRUE(out->ReplacesWhole());
+  auto out = platform.OpenWriteBack(path);
+  ASSERT_EQ(out->Choice().way, WriteBackWay::Replace);
   out->Write("new", 3);
   out->Close();
   EXPECT_EQ(testing::ReadBytes(path), "new");
@@ -471,10 +563,11 @@ TEST_F(Win32PlatformTest, GivesTheLocalTime) {
 
 TEST_F(Win32PlatformTest, StartsTheEditorAsAskedAndWaitsForIt) {
   const std::string startup = folder / "startup.txt", commandLine = folder / "cmdline.txt";
-  const std::string line = "\"" + kEditor + "\" --startup " + startup + " --cmdline " +
-                           commandLine + " --exit 3 \"" + (folder / "work.txt") + "\"";
-  unsigned long error = 0;
-  auto process = platform.StartProcess(line, kEditor, folder / "work.txt", false, error);
+  const std::string program = "\"" + kEditor + "\" --startup " + startup + " --cmdline " +
+                              commandLine + " --exit 3";
+  const std::string line = program + " \"" + (folder / "work.txt") + "\"";
+  std::string error;
+  auto process = platform.StartProcess({program, folder / "work.txt"}, error);
   ASSERT_TRUE(process) << error;
   while (process->Wait(100) == WaitResult::TimedOut) platform.DispatchMessages();
   EXPECT_EQ(process->End().code, 3u);  // its exit code
@@ -488,9 +581,9 @@ TEST_F(Win32PlatformTest, ReportsTheWaitUntilTheEditorEnds) {
   const std::string eventName = "rktest-event-" + std::to_string(GetCurrentProcessId());
   const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
   ASSERT_TRUE(event);
-  unsigned long error = 0;
-  auto process = platform.StartProcess("\"" + kEditor + "\" --wait-event " + eventName + " x",
-                                       kEditor, "x", false, error);
+  std::string error;
+  auto process = platform.StartProcess({"\"" + kEditor + "\" --wait-event " + eventName, "x"},
+                                       error);
   ASSERT_TRUE(process) << error;
   EXPECT_EQ(process->Wait(0), WaitResult::TimedOut);
   Sleep(500);
@@ -505,30 +598,30 @@ TEST_F(Win32PlatformTest, ReportsTheWaitUntilTheEditorEnds) {
 
 TEST_F(Win32PlatformTest, GivesTheSystemErrorOfAFailedStart) {
   struct {
-    std::string commandLine;
-    unsigned long error;
+    std::string program;
+    const char* error;
   } const cases[] = {
-      {"\"" + (folder / "no-such-editor.exe") + "\" \"x.txt\"", 2},
-      {"\"" + (folder / "no-program.exe") + "\" \"x.txt\"", 193},  // ERROR_BAD_EXE_FORMAT
+      {"\"" + (folder / "no-such-editor.exe") + "\"", "2"},
+      {"\"" + (folder / "no-program.exe") + "\"", "193"},  // ERROR_BAD_EXE_FORMAT
   };
   testing::WriteBytes(folder / "no-program.exe", "text");
   for (const auto& c : cases) {
-    unsigned long error = 0;
-    EXPECT_FALSE(platform.StartProcess(c.commandLine, "", "", false, error)) << c.commandLine;
-    EXPECT_EQ(error, c.error) << c.commandLine;
+    std::string error;
+    EXPECT_FALSE(platform.StartProcess({c.program, "x.txt"}, error)) << c.program;
+    EXPECT_EQ(error, c.error) << c.program;
   }
 }
 
 TEST_F(Win32PlatformTest, TakesCommandLinesUpTo511Bytes) {
-  std::string line = "\"" + kEditor + "\" --exit 0";
-  line.resize(511 - 4, ' ');
-  line += " \"x\"";
-  ASSERT_EQ(line.size(), 511u);
-  unsigned long error = 0;
-  auto process = platform.StartProcess(line, kEditor, "x", false, error);
+  // The command line is the program, a blank and the quoted work file.
+  std::string program = "\"" + kEditor + "\" --exit 0";
+  program.resize(511 - 4, ' ');
+  ASSERT_EQ((program + " \"x\"").size(), 511u);
+  std::string error;
+  auto process = platform.StartProcess({program, "x"}, error);
   ASSERT_TRUE(process) << error;
   EXPECT_EQ(process->Wait(INFINITE), WaitResult::Ended);
-  EXPECT_THROW(platform.StartProcess(line + " ", kEditor, "x", false, error), ERangeError);
+  EXPECT_THROW(platform.StartProcess({program + " ", "x"}, error), ERangeError);
 }
 
 TEST_F(Win32PlatformTest, RefusesBeforeEditingAFileTheWriteBackWouldRefuse) {
