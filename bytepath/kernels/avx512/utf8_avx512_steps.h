@@ -8,7 +8,7 @@
 
 #if REFKANJI_X86_KERNELS
 
-#include <immintrin.h>
+#include "bytepath/kernels/avx512/avx512_intrinsics.h"
 
 #include <cstddef>
 #include <cstdint>

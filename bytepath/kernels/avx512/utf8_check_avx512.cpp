@@ -4,15 +4,9 @@
 
 #if REFKANJI_X86_KERNELS
 
-#include <immintrin.h>
+#include "bytepath/kernels/avx512/avx512_intrinsics.h"
 
 #include "bytepath/kernels/utf8_check_tables.h"
-
-// GCC 12's AVX-512 headers hand an undefined vector to the builtins as the
-// unused source of a mask, and then warn of it where they are inlined.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 
 namespace refkanji {
 

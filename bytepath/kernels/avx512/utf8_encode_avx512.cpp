@@ -14,7 +14,7 @@
 
 #if REFKANJI_X86_KERNELS
 
-#include <immintrin.h>
+#include "bytepath/kernels/avx512/avx512_intrinsics.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,12 +22,6 @@
 #include "bytepath/kernels/avx512/utf8_avx512_steps.h"
 #include "bytepath/utf8_reference_steps.h"
 #include "codec/safe_chars.h"
-
-// GCC 12's AVX-512 headers hand an undefined vector to the builtins as the
-// unused source of a mask, and then warn of it where they are inlined.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 
 namespace refkanji {
 
