@@ -25,6 +25,8 @@ struct sigaction gStartFileSize {};
 // stops the wait.
 int gWake[2] = {-1, -1};
 volatile sig_atomic_t gStopSignal = 0;
+// How often the wait for the editor looks for its end without a SIGCHLD.
+constexpr int kChildLookMilliseconds = 250;
 
 // Every signal whose default action ends the program, sent from outside:
 // each would lose the edit unheard. The faults (SEGV, BUS, ILL, FPE, TRAP,
@@ -99,6 +101,12 @@ sigset_t StopSet() {
 void SetUpProgramSignals() {
   const struct sigaction ignore = Disposition(SIG_IGN);
   sigaction(SIGXFSZ, &ignore, &gStartFileSize);
+  // The editor's end comes as SIGCHLD: a parent that started the program
+  // with it blocked would otherwise have it wait for that end forever.
+  sigset_t child;
+  sigemptyset(&child);
+  sigaddset(&child, SIGCHLD);
+  sigprocmask(SIG_UNBLOCK, &child, nullptr);
 }
 
 void DeliverHeldSignal() {
@@ -182,8 +190,11 @@ bool EditorSignals::WaitForChild(pid_t pid, int& status) {
         if (errno != EINTR) return false;
       return true;
     }
+    // The wait looks again now and then anyway: a SIGCHLD can still be
+    // lost (a thread made with it blocked by a library, say), and a lost
+    // one must not leave the program waiting for an editor long gone.
     pollfd wake{gWake[0], POLLIN, 0};
-    ::poll(&wake, 1, -1);
+    ::poll(&wake, 1, kChildLookMilliseconds);
     Drain();
   }
 }

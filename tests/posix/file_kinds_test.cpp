@@ -2,6 +2,7 @@
 // on a full disk, devices and FIFOs, the longest names, closed standard
 // streams.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -65,6 +66,17 @@ TEST_F(FileKindsTest, FilterModeWithoutAStandardStreamFailsBeforeTheEditor) {
     EXPECT_FALSE(runner.Exists("path")) << "the editor must not start";
     EXPECT_TRUE(runner.TempFiles().empty());
   }
+}
+
+// A parent may start the program with SIGCHLD blocked (some daemons and
+// job runners do): the editor's end must still be seen.
+TEST_F(FileKindsTest, AParentsBlockedSignalsDoNotHoldUpTheEnd) {
+  runner.SetEditorCommand(runner.MakeEditor("sleep 0.3; printf 'b\\n' > \"$1\""));
+  runner.blockedSignals = {SIGCHLD};
+  runner.WriteFile("src.txt", "a\r\n");
+  const RunResult result = runner.Run({"-u", runner.Path("src.txt")});
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(runner.ReadFile("src.txt"), "b\r\n");
 }
 
 TEST_F(FileKindsTest, AHardLinkedFileOnAFullDiskNamesTheOldContentAndTheEdit) {

@@ -39,6 +39,52 @@ int OpenPseudoTerminal(std::string& slaveName) {
   return master;
 }
 
+// A run that has not ended by then has hung: it is killed, so that the
+// test fails at once and says where, rather than at the suite's timeout.
+constexpr int kLongestRunSeconds = 300;
+
+// Each process of `session`: its number, name, state and what it waits in.
+std::string SessionStates(pid_t session) {
+  std::string states;
+  DIR* proc = opendir("/proc");
+  if (!proc) return states;
+  while (dirent* entry = readdir(proc)) {
+    const std::string pid = entry->d_name;
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream statFile("/proc/" + pid + "/stat");
+    std::string stat;
+    std::getline(statFile, stat);
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string state, parent, group, sessionId;
+    fields >> state >> parent >> group >> sessionId;
+    if (sessionId != std::to_string(session)) continue;
+    std::ifstream wchanFile("/proc/" + pid + "/wchan");
+    std::string wchan;
+    std::getline(wchanFile, wchan);
+    states += "  " + stat.substr(0, close + 1) + " " + state + " in " + wchan + "\n";
+  }
+  closedir(proc);
+  return states;
+}
+
+// Waits for `pid` until `longest` has passed; false, with the session's
+// states in `hung` and every process of it killed, when it has not ended.
+bool WaitBounded(pid_t pid, int& status, std::chrono::seconds longest, std::string& hung) {
+  const auto deadline = std::chrono::steady_clock::now() + longest;
+  for (;;) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return true;
+    if (std::chrono::steady_clock::now() > deadline) break;
+    usleep(10 * 1000);
+  }
+  hung = "[the run was killed after " + std::to_string(longest.count()) + " s]\n" +
+         SessionStates(pid);
+  kill(-pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return false;
+}
+
 }  // namespace
 
 int AsOrdinaryUser(const std::function<int()>& body) {
@@ -198,6 +244,12 @@ RunResult ProgramRunner::RunProcess(const std::vector<std::string>& arguments,
       dup2(out, 1);
       dup2(err, 2);
     }
+    if (!blockedSignals.empty()) {
+      sigset_t blocked;
+      sigemptyset(&blocked);
+      for (int signal : blockedSignals) sigaddset(&blocked, signal);
+      sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    }
     if (fileSizeLimit > 0) {
       rlimit limit{};
       getrlimit(RLIMIT_FSIZE, &limit);
@@ -211,6 +263,7 @@ RunResult ProgramRunner::RunProcess(const std::vector<std::string>& arguments,
   }
   int status = 0;
   RunResult result;
+  std::string hung;  // what the processes were doing when they were killed
   if (steps) {
     // Plays the user until the program ends; a bound keeps a broken run
     // from hanging the tests.
@@ -255,11 +308,11 @@ RunResult ProgramRunner::RunProcess(const std::vector<std::string>& arguments,
     if (slave >= 0) close(slave);
     close(master);
   } else {
-    waitpid(pid, &status, 0);
+    WaitBounded(pid, status, std::chrono::seconds(kLongestRunSeconds), hung);
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.standardOutput = ReadFile(outPath);
-  result.standardError = ReadFile(errPath);
+  result.standardError = hung + ReadFile(errPath);
   return result;
 }
 

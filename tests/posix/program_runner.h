@@ -79,6 +79,9 @@ class ProgramRunner {
   // none set. The hard limit stays, so an editor can lift it.
   long fileSizeLimit = 0;
 
+  // Signals the program starts with blocked, as a parent may leave them.
+  std::vector<int> blockedSignals;
+
   // Standard streams (0, 1, 2) the program starts without.
   std::vector<int> closedStreams;
 
