@@ -9,6 +9,7 @@
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 #include "messages/texts.h"
+#include "bytepath/cp932_reference_codec.h"
 #include "bytepath/utf8_check.h"
 #include "codec/utf8_form.h"
 #include "bytepath/utf8_reference_codec.h"
@@ -59,6 +60,8 @@ const LineConversion kDecodeStep{DecodeReferencesUtf8, KnownPlainUtf8,
                                  DecodeReferencesUtf8Checked};
 const LineConversion kEncodeStep{EncodeReferencesUtf8, KnownPlainUtf8,
                                  EncodeReferencesUtf8Checked};
+const LineConversion kDecodeCp932Step{DecodeReferencesCp932};
+const LineConversion kEncodeCp932Step{EncodeReferencesCp932};
 
 }  // namespace
 
@@ -69,6 +72,7 @@ TTwoWayFilter::TTwoWayFilter(Platform& platform, ByteString editor,
       FEditor(std::move(editor)),
       FSourceFile(std::move(sourceFile)),
       FWorkFile(std::move(workFile)),
+      ansiIs932_(ansi && platform.AnsiIsCodePage932()),
       lineBlocks_(LineBlockOptions{.workers = platform.ConversionThreads(),
                                    .prefault = platform.BlockMemoryPrefault()}) {}
 
@@ -96,6 +100,10 @@ void TTwoWayFilter::ToWorkFile() {
   if (UsesUtf8BytePath()) {
     if (const std::size_t refused = lineBlocks_.Run(source, work, kDecodeStep, 1))
       BadText(FSourceFile, refused, texts::kBadUtf8Suffix);
+  } else if (UsesCp932BytePath()) {
+    if (const std::size_t refused =
+            lineBlocks_.Run(source, work, kDecodeCp932Step, kMaxDecodedBytesPerCp932Byte))
+      BadText(FSourceFile, refused, texts::kBadAnsiSuffix);
   } else {
     std::string_view bytes;
     std::u16string line;
@@ -243,6 +251,10 @@ void TTwoWayFilter::FromWorkFile() {
   if (UsesUtf8BytePath()) {
     if (const std::size_t refused =
             lineBlocks_.Run(work, source, kEncodeStep, kMaxEncodedBytesPerByte))
+      BadText(FWorkFile, refused, texts::kBadUtf8Suffix);
+  } else if (UsesCp932BytePath()) {
+    if (const std::size_t refused =
+            lineBlocks_.Run(work, source, kEncodeCp932Step, kMaxCp932EncodedBytesPerByte))
       BadText(FWorkFile, refused, texts::kBadUtf8Suffix);
   } else {
     std::string_view bytes;

@@ -178,6 +178,11 @@ class Platform {
     return carried;
   }
 
+  // True when the ANSI code page is Windows' code page 932, whose table
+  // the program has (codec/cp932_table.h): the cycle may then convert
+  // without the calls above. False for any other code page.
+  virtual bool AnsiIsCodePage932() { return false; }
+
   // --- the editor process ---
   // Starts the editor. `commandLine` is the full line ("editor "path"");
   // a system may instead use `editor` and `workFile` apart, so that the

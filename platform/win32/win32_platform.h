@@ -33,6 +33,7 @@ class Win32Platform : public Platform {
 
   bool AnsiToUtf16(std::string_view bytes, std::u16string& out) override;
   bool Utf16ToAnsi(std::u16string_view text, std::string& out) override;
+  bool AnsiIsCodePage932() override { return codePage_ == 932; }
 
   std::unique_ptr<ProcessHandle> StartProcess(const ByteString& commandLine,
                                               const ByteString& editor,

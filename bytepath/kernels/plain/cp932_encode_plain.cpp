@@ -1,0 +1,115 @@
+// Step 3 of the CP932 byte path in portable C++: a UTF-8 line of the
+// work file into CP932, each code unit outside the repertoire or beyond
+// the code page written as a reference.
+#include <cstdint>
+#include <cstring>
+
+#include "bytepath/byte_scan.h"
+#include "bytepath/cp932_byte_path_kernels.h"
+#include "bytepath/utf8_check.h"
+#include "bytepath/utf8_reference_steps.h"
+#include "codec/cp932_table.h"
+#include "codec/reference_codec.h"
+#include "codec/safe_chars.h"
+
+namespace refkanji {
+
+namespace {
+
+using Byte = unsigned char;
+
+// Bytes written at a place known to have room, as AppendReference takes them.
+struct ByteSink {
+  using value_type = char;
+  char* at;
+  void append(const char* bytes, std::size_t n) {
+    std::memcpy(at, bytes, n);
+    at += n;
+  }
+};
+
+// Writes `unit` as the code page's bytes when it is a member the code
+// page carries, else as "&#xHHHH;".
+inline char* PutUnit(std::uint32_t unit, char* out) {
+  const std::uint32_t bytes = cp932::kUnitBytes[unit];
+  if (bytes != 0 && IsSafeChar(static_cast<char16_t>(unit))) {
+    if (bytes > 0xFF) {
+      out[0] = static_cast<char>(bytes >> 8);
+      out[1] = static_cast<char>(bytes);
+      return out + 2;
+    }
+    *out = static_cast<char>(bytes);
+    return out + 1;
+  }
+  ByteSink sink{out};
+  AppendReference(static_cast<char16_t>(unit), sink);
+  return sink.at;
+}
+
+// How many bytes at p are printable ASCII, copying them to `out` as it
+// goes on. Runs of 16 bytes are copied whole before they are scanned:
+// where 16 bytes are left to read, the output has room for 128.
+inline std::size_t CopyPrintableRun(const Byte* p, const Byte* end, char* out) {
+  std::size_t n = 0;
+  while (end - p >= 16) {
+    std::memcpy(out + n, p, 16);
+    const std::size_t run = PrintablePrefix(p, 16);
+    n += run;
+    if (run < 16) return n;
+    p += 16;
+  }
+  const std::size_t run = PrintablePrefix(p, static_cast<std::size_t>(end - p));
+  std::memcpy(out + n, p, run);
+  return n + run;
+}
+
+}  // namespace
+
+char* EncodeReferencesCp932Plain(std::string_view line, char* out) {
+  line = WithoutByteOrderMark(line);
+  // Printable ASCII runs are copied unlooked-at only where the
+  // repertoire holds them all (a test's own may not).
+  const bool printableAscii = PrintableAsciiShortcut();
+  const auto* p = reinterpret_cast<const Byte*>(line.data());
+  const Byte* const end = p + line.size();
+  while (p != end) {
+    if (printableAscii) {
+      const std::size_t run = CopyPrintableRun(p, end, out);
+      p += run;
+      out += run;
+      if (p == end) break;
+    }
+    if (*p < 0x80) {
+      out = PutUnit(*p++, out);
+      continue;
+    }
+    // A run of characters beyond ASCII; most are in three bytes with a
+    // lead byte that needs no more checks than its two continuations.
+    do {
+      const Byte lead = *p;
+      if (end - p >= 3 && IsPlainLead(lead) && IsContinuation(p[1]) && IsContinuation(p[2])) {
+        out = PutUnit(((lead & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu), out);
+        p += 3;
+        continue;
+      }
+      const int length = Utf8SequenceLength(p, end - p);
+      if (length == 0) return nullptr;
+      if (length == 2) {
+        out = PutUnit(((lead & 0x1Fu) << 6) | (p[1] & 0x3Fu), out);
+      } else if (length == 3) {
+        out = PutUnit(((lead & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu), out);
+      } else {
+        // Beyond the 16 bits: both surrogate halves, which no code page
+        // carries.
+        const std::uint32_t c = ((lead & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) |
+                                ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+        out = PutUnit(0xD800 + ((c - 0x10000) >> 10), out);
+        out = PutUnit(0xDC00 + ((c - 0x10000) & 0x3FF), out);
+      }
+      p += length;
+    } while (p != end && *p >= 0x80);
+  }
+  return out;
+}
+
+}  // namespace refkanji
