@@ -227,7 +227,7 @@ void Write(std::FILE* f, const Table& table, const char* path, const std::vector
                "//   cmake --build <dir> --target regenerate_cp932\n"
                "// which runs\n"
                "//   gen_cp932 %s codec/cp932_table_data.h \"%s\"\n"
-               "// on that file of %zu bytes, CRC-32 %08X (%s).\n"
+               "// on that file (%zu bytes, CRC-32 %08X): Windows' table as Wine ships it.\n"
                "//\n"
                "// Windows' code page 932 as MultiByteToWideChar and WideCharToMultiByte\n"
                "// (with WC_NO_BEST_FIT_CHARS) use it: the code unit of each byte that is\n"
@@ -240,7 +240,7 @@ void Write(std::FILE* f, const Table& table, const char* path, const std::vector
                "\n"
                "namespace refkanji::cp932::generated {\n"
                "\n",
-               path, origin, raw.size(), Crc32(raw), origin);
+               path, origin, raw.size(), Crc32(raw));
   std::fputs("// Each byte that is a character by itself; 0 at the lead bytes (and at 00).\n", f);
   std::fputs("inline constexpr std::uint16_t kByteUnits[256] = {\n", f);
   WriteValues(f, table.byteUnits, 256, "    ", 0, 2);
