@@ -249,18 +249,19 @@ TEST_F(Cp932Repertoire, EveryByteAndPairBothWays) {
 
 // A repertoire with members beyond JIS X 0208: each is written as the
 // bytes Windows chooses where rows repeat it, the units of bytes 80, A0
-// and FD..FF as those bytes; with no printable-ASCII shortcut.
+// and FD..FF as those bytes, U+0000 as byte 00; with no printable-ASCII
+// shortcut.
 TEST(Cp932BytePathTest, AWiderRepertoire) {
   testing::ScopedSafeChars scope;
   testing::AddAsciiAndHiraganaA();
   for (const char16_t c : {u'\u2170', u'\u2160', u'\uFFE2', u'\uFF07', u'\u7E8A', u'\u0080',
-                           u'\uF8F0', u'\uF8F3', u'\uFF71', u'\t', u'\xD83D'})
+                           u'\uF8F0', u'\uF8F3', u'\uFF71', u'\t', u'\0', u'\xD83D'})
     AddSafeChar(c);
   const std::string line =
       "\xE2\x85\xB0\xE2\x85\xA0\xEF\xBF\xA2\xEF\xBC\x87\xE7\xBA\x8A\xC2\x80\xEF\xA3\xB0\xEF\xA3\xB3"
-      "\xEF\xBD\xB1\t" + kHigh + "\x01";
-  const std::string expected =
-      "\xFA\x40\x87\x54\x81\xCA\xFA\x56\xFA\x5C\x80\xA0\xFF\xB1\t&#xD83D;&#x0001;";
+      "\xEF\xBD\xB1\t" + kHigh + std::string("\x01\0", 2);
+  const std::string expected = "\xFA\x40\x87\x54\x81\xCA\xFA\x56\xFA\x5C\x80\xA0\xFF\xB1\t&#xD83D;&#x0001;" +
+                               std::string(1, '\0');
   EXPECT_EQ(SixteenBitPath(line, false), expected);
   for (const auto& [name, step] : kEncodeBuilds) EXPECT_EQ(BytePath(line, false, step), expected) << name;
 }

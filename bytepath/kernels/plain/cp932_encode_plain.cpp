@@ -28,8 +28,22 @@ struct ByteSink {
   }
 };
 
-// Writes `unit` as the code page's bytes when it is a member the code
-// page carries, else as "&#xHHHH;".
+inline char* PutReference(std::uint32_t unit, char* out) {
+  ByteSink sink{out};
+  AppendReference(static_cast<char16_t>(unit), sink);
+  return sink.at;
+}
+
+// Writes the ASCII `unit` as itself when it is a member, else as
+// "&#xHHHH;".
+inline char* PutAscii(std::uint32_t unit, char* out) {
+  if (!IsSafeChar(static_cast<char16_t>(unit))) return PutReference(unit, out);
+  *out = static_cast<char>(unit);
+  return out + 1;
+}
+
+// Writes `unit`, 80..FFFF, as the code page's bytes when it is a member
+// the code page carries, else as "&#xHHHH;".
 inline char* PutUnit(std::uint32_t unit, char* out) {
   const std::uint32_t bytes = cp932::kUnitBytes[unit];
   if (bytes != 0 && IsSafeChar(static_cast<char16_t>(unit))) {
@@ -41,9 +55,7 @@ inline char* PutUnit(std::uint32_t unit, char* out) {
     *out = static_cast<char>(bytes);
     return out + 1;
   }
-  ByteSink sink{out};
-  AppendReference(static_cast<char16_t>(unit), sink);
-  return sink.at;
+  return PutReference(unit, out);
 }
 
 // How many bytes at p are printable ASCII, copying them to `out` as it
@@ -80,7 +92,7 @@ char* EncodeReferencesCp932Plain(std::string_view line, char* out) {
       if (p == end) break;
     }
     if (*p < 0x80) {
-      out = PutUnit(*p++, out);
+      out = PutAscii(*p++, out);
       continue;
     }
     // A run of characters beyond ASCII; most are in three bytes with a
@@ -95,7 +107,7 @@ char* EncodeReferencesCp932Plain(std::string_view line, char* out) {
       const int length = Utf8SequenceLength(p, end - p);
       if (length == 0) return nullptr;
       if (length == 2) {
-        out = PutUnit(((lead & 0x1Fu) << 6) | (p[1] & 0x3Fu), out);
+        out = PutUnit(((lead & 0x1Fu) << 6) | (p[1] & 0x3Fu), out);  // 80..7FF
       } else if (length == 3) {
         out = PutUnit(((lead & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu), out);
       } else {
