@@ -1,11 +1,14 @@
 // Step 1 of the CP932 byte path in portable C++: a CP932 line into
 // UTF-8, its references decoded.
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "bytepath/byte_scan.h"
 #include "bytepath/cp932_byte_path_kernels.h"
 #include "codec/cp932_table.h"
+#include "codec/cp932_table_data.h"
 #include "codec/reference_codec.h"
 
 namespace refkanji {
@@ -28,6 +31,36 @@ inline char* PutWideUnit(std::uint32_t unit, char* out) {
   o[2] = static_cast<Byte>(0x80 | (unit & 0x3F));
   return out + 3;
 }
+
+// Each character of the code page beyond ASCII in UTF-8, made while
+// compiling from the same data as codec/cp932_table: its bytes from the
+// lowest, and their count in the top byte; 0 where a pair is undefined.
+// One load and one store a character rather than the steps of UTF-8.
+constexpr std::uint32_t Utf8Form(std::uint32_t unit) {
+  if (unit == 0) return 0;
+  if (unit < 0x800) return 2u << 24 | (0x80 | (unit & 0x3F)) << 8 | (0xC0 | unit >> 6);
+  return 3u << 24 | (0x80 | (unit & 0x3F)) << 16 | (0x80 | ((unit >> 6) & 0x3F)) << 8 |
+         (0xE0 | unit >> 12);
+}
+
+static_assert(std::endian::native == std::endian::little, "forms are stored low byte first");
+
+struct Utf8Forms {
+  std::array<std::uint32_t, 0x100> bytes{};  // 0 at ASCII and lead bytes
+  std::array<std::array<std::uint32_t, cp932::kTrails>, cp932::kLeadRows> pairs{};
+};
+
+constexpr Utf8Forms MakeUtf8Forms() {
+  Utf8Forms forms;
+  for (unsigned b = 0x80; b < 0x100; ++b)
+    forms.bytes[b] = Utf8Form(cp932::generated::kByteUnits[b]);
+  for (unsigned row = 0; row < cp932::kLeadRows; ++row)
+    for (unsigned t = 0; t < cp932::kTrails; ++t)
+      forms.pairs[row][t] = Utf8Form(cp932::generated::kPairUnits[row][t]);
+  return forms;
+}
+
+constexpr Utf8Forms kUtf8Forms = MakeUtf8Forms();
 
 // Writes the character of a reference, 0..10FFFF, as WriteUtf8 writes
 // the units DecodeReferences gives for it: a low surrogate half right
@@ -65,6 +98,44 @@ class ReferenceWriter {
   char* highEnd_ = nullptr;
 };
 
+// The value of a hexadecimal digit; -1 for any other byte.
+struct HexDigits {
+  signed char value[256];
+  constexpr HexDigits() : value() {
+    for (int b = 0; b < 256; ++b) {
+      value[b] = -1;
+      if (b >= '0' && b <= '9') value[b] = static_cast<signed char>(b - '0');
+      if ((b | 0x20) >= 'a' && (b | 0x20) <= 'f')
+        value[b] = static_cast<signed char>((b | 0x20) - 'a' + 10);
+    }
+  }
+};
+constexpr HexDigits kHexDigits;
+
+// The value of the usual number texts, "x" or "X" and one to six
+// hexadecimal digits, or one to seven decimal digits, directly followed
+// by ";", read in one pass, with `after` behind the ";": the value
+// ParseNumberText gives them, which cannot overflow. -1 for every other
+// text, which ParseNumberText then reads.
+inline std::int64_t QuickNumber(const Byte* p, const Byte* end, const Byte*& after) {
+  std::int64_t value = 0;
+  const Byte* digits;
+  if (p != end && (*p | 0x20) == 'x') {
+    digits = ++p;
+    for (int d; p != end && p - digits < 7 && (d = kHexDigits.value[*p]) >= 0; ++p)
+      value = value * 16 + d;
+    if (p - digits == 7) return -1;
+  } else {
+    digits = p;
+    for (unsigned d; p != end && p - digits < 8 && (d = *p - unsigned{'0'}) < 10; ++p)
+      value = value * 10 + d;
+    if (p - digits == 8) return -1;
+  }
+  if (p == digits || p == end || *p != ';') return -1;
+  after = p + 1;
+  return value;
+}
+
 // How many bytes at p are ASCII but "&", copying them to `out` as it goes
 // on. Runs of 16 bytes are copied whole before they are scanned: where
 // 16 bytes are left to read, the output has room for 48.
@@ -98,44 +169,54 @@ char* DecodeReferencesCp932Plain(std::string_view line, char* out) {
     if (p == end) break;
     if (*p == '&') {
       if (p >= plainUntil && end - p >= 2 && p[1] == '#') {
-        const auto* semicolon = static_cast<const Byte*>(
-            std::memchr(p + 2, ';', static_cast<std::size_t>(end - p - 2)));
-        if (!semicolon) {
-          plainUntil = end;
-        } else {
-          // Every byte of a number text is ASCII: a lead byte there
-          // fails the parse as its character would.
-          const auto value = ParseNumberText(std::string_view(
-              reinterpret_cast<const char*>(p + 2), static_cast<std::size_t>(semicolon - p - 2)));
-          if (value && *value >= 0 && *value <= 0x10FFFF) {
-            out = references.Put(static_cast<std::uint32_t>(*value), out);
-            p = semicolon + 1;
-            continue;
+        const Byte* after = nullptr;
+        std::int64_t value = QuickNumber(p + 2, end, after);
+        if (value < 0) {
+          const auto* semicolon = static_cast<const Byte*>(
+              std::memchr(p + 2, ';', static_cast<std::size_t>(end - p - 2)));
+          if (!semicolon) {
+            plainUntil = end;
+          } else {
+            // Every byte of a number text is ASCII: a lead byte there
+            // fails the parse as its character would.
+            const auto parsed = ParseNumberText(std::string_view(
+                reinterpret_cast<const char*>(p + 2), static_cast<std::size_t>(semicolon - p - 2)));
+            value = parsed ? *parsed : -1;
+            after = semicolon + 1;
           }
-          plainUntil = semicolon + 1;
         }
+        if (value >= 0 && value <= 0x10FFFF) {
+          out = references.Put(static_cast<std::uint32_t>(value), out);
+          p = after;
+          continue;
+        }
+        if (after) plainUntil = after;
       }
       *out++ = '&';
       ++p;
       continue;
     }
-    // A run of characters beyond ASCII, each looked up.
+    // A run of characters beyond ASCII, each looked up in its UTF-8
+    // form and stored whole. A pair of bytes has room for four bytes of
+    // output ahead, a single byte for three.
     do {
       const Byte b = *p;
       const unsigned row = cp932::LeadRow(b);
-      std::uint32_t unit;
       if (row < cp932::kLeadRows) {
         if (end - p < 2) return nullptr;
         const unsigned trail = p[1] - cp932::kFirstTrail;
         if (trail >= cp932::kTrails) return nullptr;
-        unit = cp932::kPairUnits[row][trail];
-        if (unit == 0) return nullptr;
+        const std::uint32_t form = kUtf8Forms.pairs[row][trail];
+        if (form == 0) return nullptr;
+        std::memcpy(out, &form, 4);
+        out += form >> 24;
         p += 2;
       } else {
-        unit = cp932::kByteUnits[b];
+        const std::uint32_t form = kUtf8Forms.bytes[b];
+        std::memcpy(out, &form, 3);
+        out += form >> 24;
         ++p;
       }
-      out = PutWideUnit(unit, out);
     } while (p != end && *p >= 0x80);
   }
   return out;
