@@ -12,5 +12,7 @@ namespace refkanji {
 // byte_scan.h), each other character looked up in the code page's table.
 char* DecodeReferencesCp932Plain(std::string_view line, char* out);
 char* EncodeReferencesCp932Plain(std::string_view line, char* out);
+// Step 3 for a line that KnownPlainUtf8 passed, not checked again.
+char* EncodeReferencesCp932CheckedPlain(std::string_view line, char* out);
 
 }  // namespace refkanji

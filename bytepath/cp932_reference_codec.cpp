@@ -12,4 +12,8 @@ char* EncodeReferencesCp932(std::string_view line, char* out) {
   return EncodeReferencesCp932Plain(line, out);
 }
 
+char* EncodeReferencesCp932Checked(std::string_view line, char* out) {
+  return EncodeReferencesCp932CheckedPlain(line, out);
+}
+
 }  // namespace refkanji

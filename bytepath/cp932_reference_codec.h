@@ -40,4 +40,8 @@ inline constexpr std::size_t kMaxCp932EncodedBytesPerByte = 8;
 // null when the line is not in the accepted UTF-8 form.
 char* EncodeReferencesCp932(std::string_view line, char* out);
 
+// The same step for a line of bytes that KnownPlainUtf8 passed (on their
+// own or in a block with other lines), which are not checked again.
+char* EncodeReferencesCp932Checked(std::string_view line, char* out);
+
 }  // namespace refkanji

@@ -61,7 +61,8 @@ const LineConversion kDecodeStep{DecodeReferencesUtf8, KnownPlainUtf8,
 const LineConversion kEncodeStep{EncodeReferencesUtf8, KnownPlainUtf8,
                                  EncodeReferencesUtf8Checked};
 const LineConversion kDecodeCp932Step{DecodeReferencesCp932};
-const LineConversion kEncodeCp932Step{EncodeReferencesCp932};
+const LineConversion kEncodeCp932Step{EncodeReferencesCp932, KnownPlainUtf8,
+                                      EncodeReferencesCp932Checked};
 
 }  // namespace
 

@@ -32,6 +32,7 @@
 
 #include "bytepath/cp932_byte_path_kernels.h"
 #include "bytepath/cp932_reference_codec.h"
+#include "bytepath/utf8_check.h"
 #include "codec/cp932_table.h"
 #include "codec/reference_codec.h"
 #include "codec/safe_chars.h"
@@ -136,6 +137,13 @@ void CheckEncode(std::string_view line) {
   const auto expected = SixteenBitEncode(line);
   for (const Step step : {refkanji::EncodeReferencesCp932, refkanji::EncodeReferencesCp932Plain})
     FUZZ_CHECK(BytePath(line, step, refkanji::kMaxCp932EncodedBytesPerByte) == expected);
+  // A line the whole-block check passes, converted without its own check.
+  if (refkanji::KnownPlainUtf8(line)) {
+    FUZZ_CHECK(expected.has_value());
+    for (const Step step :
+         {refkanji::EncodeReferencesCp932Checked, refkanji::EncodeReferencesCp932CheckedPlain})
+      FUZZ_CHECK(BytePath(line, step, refkanji::kMaxCp932EncodedBytesPerByte) == expected);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "bytepath/cp932_byte_path_kernels.h"
+#include "bytepath/utf8_check.h"
 #include "codec/cp932_table.h"
 #include "codec/reference_codec.h"
 #include "codec/repertoire_fill.h"
@@ -218,6 +219,12 @@ TEST_P(EncodeLineTest, BothPathsGiveTheSameBytes) {
   const LineCase& c = GetParam();
   EXPECT_EQ(SixteenBitPath(c.line, false), c.expected);
   for (const auto& [name, step] : kEncodeBuilds) EXPECT_EQ(BytePath(c.line, false, step), c.expected) << name;
+  // A line the whole-block check passes, converted without its own check.
+  if (KnownPlainUtf8(c.line)) {
+    EXPECT_TRUE(c.expected.has_value());
+    for (const Step step : {EncodeReferencesCp932Checked, EncodeReferencesCp932CheckedPlain})
+      EXPECT_EQ(BytePath(c.line, false, step), c.expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DecodeLineTest, ::testing::ValuesIn(kDecodeLines),

@@ -45,9 +45,11 @@ constexpr std::uint32_t Utf8Form(std::uint32_t unit) {
 
 static_assert(std::endian::native == std::endian::little, "forms are stored low byte first");
 
+// The pairs by every trail byte, so that one test finds an undefined
+// one; the rows' first quarters are never loaded but for a fault.
 struct Utf8Forms {
   std::array<std::uint32_t, 0x100> bytes{};  // 0 at ASCII and lead bytes
-  std::array<std::array<std::uint32_t, cp932::kTrails>, cp932::kLeadRows> pairs{};
+  std::array<std::array<std::uint32_t, 0x100>, cp932::kLeadRows> pairs{};
 };
 
 constexpr Utf8Forms MakeUtf8Forms() {
@@ -56,7 +58,7 @@ constexpr Utf8Forms MakeUtf8Forms() {
     forms.bytes[b] = Utf8Form(cp932::generated::kByteUnits[b]);
   for (unsigned row = 0; row < cp932::kLeadRows; ++row)
     for (unsigned t = 0; t < cp932::kTrails; ++t)
-      forms.pairs[row][t] = Utf8Form(cp932::generated::kPairUnits[row][t]);
+      forms.pairs[row][cp932::kFirstTrail + t] = Utf8Form(cp932::generated::kPairUnits[row][t]);
   return forms;
 }
 
@@ -198,15 +200,15 @@ char* DecodeReferencesCp932Plain(std::string_view line, char* out) {
     }
     // A run of characters beyond ASCII, each looked up in its UTF-8
     // form and stored whole. A pair of bytes has room for four bytes of
-    // output ahead, a single byte for three.
-    do {
+    // output ahead, a single byte for three. The last byte of the line
+    // is taken apart, so that every byte before it has one behind.
+    const Byte* const last = end - 1;
+    for (;;) {
       const Byte b = *p;
       const unsigned row = cp932::LeadRow(b);
       if (row < cp932::kLeadRows) {
-        if (end - p < 2) return nullptr;
-        const unsigned trail = p[1] - cp932::kFirstTrail;
-        if (trail >= cp932::kTrails) return nullptr;
-        const std::uint32_t form = kUtf8Forms.pairs[row][trail];
+        if (p == last) return nullptr;
+        const std::uint32_t form = kUtf8Forms.pairs[row][p[1]];
         if (form == 0) return nullptr;
         std::memcpy(out, &form, 4);
         out += form >> 24;
@@ -217,7 +219,8 @@ char* DecodeReferencesCp932Plain(std::string_view line, char* out) {
         out += form >> 24;
         ++p;
       }
-    } while (p != end && *p >= 0x80);
+      if (p > last || *p < 0x80) break;
+    }
   }
   return out;
 }

@@ -1,6 +1,7 @@
 // Step 3 of the CP932 byte path in portable C++: a UTF-8 line of the
 // work file into CP932, each code unit outside the repertoire or beyond
 // the code page written as a reference.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -58,6 +59,22 @@ inline char* PutUnit(std::uint32_t unit, char* out) {
   return PutReference(unit, out);
 }
 
+static_assert(std::endian::native == std::endian::little, "words are read low byte first");
+
+inline std::uint32_t Load32(const Byte* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Whether the first three bytes of `word` (the first lowest) are a lead
+// byte E1..EC or EE..EF and two continuation bytes: always accepted, and
+// never a surrogate half (see IsPlainLead).
+inline bool IsPlainThreeBytes(std::uint32_t word) {
+  const std::uint32_t low = word & 0x0Fu;
+  return (word & 0xC0C0F0u) == 0x8080E0u && low != 0 && low != 0x0D;
+}
+
 // How many bytes at p are printable ASCII, copying them to `out` as it
 // goes on. Runs of 16 bytes are copied whole before they are scanned:
 // where 16 bytes are left to read, the output has room for 128.
@@ -75,9 +92,10 @@ inline std::size_t CopyPrintableRun(const Byte* p, const Byte* end, char* out) {
   return n + run;
 }
 
-}  // namespace
-
-char* EncodeReferencesCp932Plain(std::string_view line, char* out) {
+// Step 3 for a line; with kChecked, for one known to be in the accepted
+// UTF-8 form, whose sequences are then not checked again.
+template <bool kChecked>
+char* EncodeLine(std::string_view line, char* out) {
   line = WithoutByteOrderMark(line);
   // Printable ASCII runs are copied unlooked-at only where the
   // repertoire holds them all (a test's own may not).
@@ -95,21 +113,29 @@ char* EncodeReferencesCp932Plain(std::string_view line, char* out) {
       out = PutAscii(*p++, out);
       continue;
     }
-    // A run of characters beyond ASCII; most are in three bytes with a
-    // lead byte that needs no more checks than its two continuations.
+    // A run of characters beyond ASCII, most of them in three bytes.
     do {
       const Byte lead = *p;
-      if (end - p >= 3 && IsPlainLead(lead) && IsContinuation(p[1]) && IsContinuation(p[2])) {
-        out = PutUnit(((lead & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu), out);
+      // Three bytes with a lead byte E1..EC or EE..EF and two
+      // continuations, tested in one word where four bytes are left.
+      std::uint32_t word;
+      if (end - p >= 4 && IsPlainThreeBytes(word = Load32(p))) {
+        out = PutUnit(((word & 0x0Fu) << 12) | ((word >> 2) & 0xFC0u) | ((word >> 16) & 0x3Fu),
+                      out);
         p += 3;
         continue;
       }
-      const int length = Utf8SequenceLength(p, end - p);
-      if (length == 0) return nullptr;
-      if (length == 2) {
-        out = PutUnit(((lead & 0x1Fu) << 6) | (p[1] & 0x3Fu), out);  // 80..7FF
-      } else if (length == 3) {
+      int length;
+      if constexpr (kChecked) {
+        length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      } else {
+        length = Utf8SequenceLength(p, end - p);
+        if (length == 0) return nullptr;
+      }
+      if (length == 3) {
         out = PutUnit(((lead & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu), out);
+      } else if (length == 2) {
+        out = PutUnit(((lead & 0x1Fu) << 6) | (p[1] & 0x3Fu), out);  // 80..7FF
       } else {
         // Beyond the 16 bits: both surrogate halves, which no code page
         // carries.
@@ -122,6 +148,16 @@ char* EncodeReferencesCp932Plain(std::string_view line, char* out) {
     } while (p != end && *p >= 0x80);
   }
   return out;
+}
+
+}  // namespace
+
+char* EncodeReferencesCp932Plain(std::string_view line, char* out) {
+  return EncodeLine<false>(line, out);
+}
+
+char* EncodeReferencesCp932CheckedPlain(std::string_view line, char* out) {
+  return EncodeLine<true>(line, out);
 }
 
 }  // namespace refkanji
