@@ -34,6 +34,11 @@ else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION text)
+  # A cross build is packaged for the processor it was built for, not for
+  # the build machine's, which is what dpkg would name.
+  if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  endif()
   # The libraries it links (libc6, libstdc++6, libgcc-s1), as dpkg-shlibdeps
   # finds them.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
