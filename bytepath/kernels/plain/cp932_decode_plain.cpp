@@ -114,24 +114,39 @@ struct HexDigits {
 };
 constexpr HexDigits kHexDigits;
 
-// The value of the usual number texts, "x" or "X" and one to six
-// hexadecimal digits, or one to seven decimal digits, directly followed
-// by ";", read in one pass, with `after` behind the ";": the value
-// ParseNumberText gives them, which cannot overflow. -1 for every other
-// text, which ParseNumberText then reads.
+// The value of a number text directly followed by ";", in one reading,
+// for every form whose value has at most six significant hexadecimal or
+// seven decimal digits, so cannot overflow: the value ParseNumberText
+// gives, with `after` behind the ";". -1 for every other text (a minus
+// sign, more digits, no ";" right behind the digits), which
+// ParseNumberText then reads.
 inline std::int64_t QuickNumber(const Byte* p, const Byte* end, const Byte*& after) {
+  while (p != end && *p == ' ') ++p;
+  if (p == end) return -1;
+  bool hex = false;
+  if ((*p | 0x20) == 'x' || *p == '$') {
+    hex = true;
+    ++p;
+  } else if (*p == '0' && end - p >= 2 && (p[1] | 0x20) == 'x') {
+    hex = true;
+    p += 2;
+  } else if (*p == '+') {
+    ++p;
+  }
+  const Byte* const digits = p;
+  while (p != end && *p == '0') ++p;
+  const Byte* const significant = p;
   std::int64_t value = 0;
-  const Byte* digits;
-  if (p != end && (*p | 0x20) == 'x') {
-    digits = ++p;
-    for (int d; p != end && p - digits < 7 && (d = kHexDigits.value[*p]) >= 0; ++p)
+  if (hex) {
+    for (int d; p != end && (d = kHexDigits.value[*p]) >= 0; ++p) {
+      if (p - significant == 6) return -1;
       value = value * 16 + d;
-    if (p - digits == 7) return -1;
+    }
   } else {
-    digits = p;
-    for (unsigned d; p != end && p - digits < 8 && (d = *p - unsigned{'0'}) < 10; ++p)
+    for (unsigned d; p != end && (d = *p - unsigned{'0'}) < 10; ++p) {
+      if (p - significant == 7) return -1;
       value = value * 10 + d;
-    if (p - digits == 8) return -1;
+    }
   }
   if (p == digits || p == end || *p != ';') return -1;
   after = p + 1;
