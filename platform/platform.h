@@ -14,7 +14,11 @@
 namespace refkanji {
 
 // Paths, the editor command and arguments: bytes in the system ANSI code
-// page, exactly as the system's file and process calls take them.
+// page, exactly as the system's file and process calls take them. A
+// system whose names may hold characters the code page lacks writes those
+// in ASCII escapes of its own, which its file calls read back (Windows:
+// platform/win32/wide_path.h); blanks, quotes and option texts stay
+// themselves, so the portable code need not know.
 using ByteString = std::string;
 
 // Makes the pages of a run of fresh memory present in one call; what

@@ -3,13 +3,15 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cwchar>
 #include <string>
 #include <utility>
 
 #include "messages/errors.h"
 #include "messages/texts.h"
 #include "platform/in_place_writer.h"
+#include "platform/win32/wide_path.h"
+#include "platform/win32/wide_text.h"
 
 namespace refkanji::win32 {
 
@@ -80,29 +82,35 @@ class HandleFile : public FileHandle {
   bool durable_;
 };
 
-// Where a file beside `path` goes: its folder, found by characters since a
-// trail byte of the code page may be a backslash.
-std::string FolderPrefix(const std::string& path) {
-  std::size_t end = 0;
-  for (const char* p = path.c_str(); *p; p = CharNextA(p))
-    if (*p == '\\' || *p == '/' || *p == ':') end = static_cast<std::size_t>(p - path.c_str()) + 1;
-  return path.substr(0, end);
+// Where a file beside `path` goes: its folder and separator.
+std::wstring FolderPrefix(const std::wstring& path) {
+  const std::size_t last = path.find_last_of(L"\\/:");
+  return last == std::wstring::npos ? std::wstring() : path.substr(0, last + 1);
 }
 
 // The same file by its full name (Wine's ReplaceFile fails on a relative
 // one); the name as given where there is none.
-std::string FullPath(const ByteString& path) {
-  const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (size == 0) return path;
-  std::string full(size, '\0');
-  const DWORD length = GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
   if (length == 0 || length >= size) return path;
   full.resize(length);
   return full;
 }
 
-HANDLE CreateInPlace(const ByteString& path) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+// Windows takes the reserved names (con, nul, com1, aux.txt and their
+// kin) as devices, and their full name shows it: \\.\CON. A device may
+// wait for ever to be read, or fail oddly; it is no file to edit.
+bool NamesADevice(const std::wstring& path) {
+  const std::wstring full = FullPath(path);
+  return full.rfind(L"\\\\.\\", 0) == 0 &&
+         full.find_first_of(L"\\/", 4) == std::wstring::npos;
+}
+
+HANDLE CreateInPlace(const std::wstring& path) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail();
   return file;
@@ -110,14 +118,14 @@ HANDLE CreateInPlace(const ByteString& path) {
 
 // A new file with a short name of its own in `prefix` (a folder and its
 // separator); none when it cannot be made.
-HANDLE CreateBeside(const std::string& prefix, std::string& name) {
+HANDLE CreateBeside(const std::wstring& prefix, std::wstring& name) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char unique[16];
-    std::snprintf(unique, sizeof unique, "%08lX",
+    wchar_t unique[16];
+    std::swprintf(unique, 16, L"%08lX",
                   (GetCurrentProcessId() << 16) ^ GetTickCount() ^ (++counter * 0x9E37u));
-    name = prefix + "~rk" + unique + ".tmp";
-    const HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+    name = prefix + L"~rk" + unique + L".tmp";
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
     const DWORD error = GetLastError();
@@ -132,14 +140,14 @@ HANDLE CreateBeside(const std::string& prefix, std::string& name) {
 // anything fails before, the old file stays as it was.
 class ReplacingFile : public FileHandle {
  public:
-  ReplacingFile(HANDLE handle, std::string replacement, std::string target)
+  ReplacingFile(HANDLE handle, std::wstring replacement, std::wstring target)
       : file_(handle, true, true),
         replacement_(std::move(replacement)),
         target_(std::move(target)) {}
   ~ReplacingFile() override {
     if (!replacement_.empty()) {
       file_.Abandon();
-      DeleteFileA(replacement_.c_str());
+      DeleteFileW(replacement_.c_str());
     }
   }
 
@@ -150,12 +158,12 @@ class ReplacingFile : public FileHandle {
 
   void Close() override {
     file_.Close();
-    if (!ReplaceFileA(target_.c_str(), replacement_.c_str(), nullptr,
+    if (!ReplaceFileW(target_.c_str(), replacement_.c_str(), nullptr,
                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
       const DWORD error = GetLastError();
       // Gone meanwhile: the new text simply takes its name.
       if (error != ERROR_FILE_NOT_FOUND ||
-          !MoveFileExA(replacement_.c_str(), target_.c_str(),
+          !MoveFileExW(replacement_.c_str(), target_.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw EInOutError(error);
     }
@@ -164,8 +172,8 @@ class ReplacingFile : public FileHandle {
 
  private:
   HandleFile file_;
-  std::string replacement_;
-  std::string target_;
+  std::wstring replacement_;
+  std::wstring target_;
 };
 
 // The user's file, open for writing at its start, written in place by an
@@ -177,25 +185,28 @@ class InPlaceTarget : public HandleFile {
   void Cut() {
     if (!SetEndOfFile(Handle())) Fail();  // at offset 0: nothing written yet
   }
-  static void RemoveCopy(const std::string& copy) { DeleteFileA(copy.c_str()); }
+  static void RemoveCopy(const ByteString& copy) {
+    DeleteFileW(WideFromPathBytes(copy).c_str());
+  }
 };
 
 // The temp folder with its separator, as a prefix for a name in it.
-std::string TempPrefix(const ByteString& directory) {
-  if (directory.empty()) return FolderPrefix(FullPath("x"));
-  const char last = directory.back();
-  return last == '\\' || last == '/' || last == ':' ? directory : directory + "\\";
+std::wstring TempPrefix(const ByteString& directory) {
+  const std::wstring folder = WideFromPathBytes(directory);
+  if (folder.empty()) return FolderPrefix(FullPath(L"x"));
+  const wchar_t last = folder.back();
+  return last == L'\\' || last == L'/' || last == L':' ? folder : folder + L"\\";
 }
 
 // Copies the whole of `path` into a new file of the temp folder; returns
 // its name. Throws, leaving nothing behind, when it cannot.
-std::string CopyToTempFolder(const ByteString& path, const ByteString& tempDirectory) {
+ByteString CopyToTempFolder(const std::wstring& path, const ByteString& tempDirectory) {
   // The file is open for writing here already: share that.
-  const HANDLE source = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  const HANDLE source = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (source == INVALID_HANDLE_VALUE) Fail();
   HandleFile in(source, true, false);
-  std::string name;
+  std::wstring name;
   const HANDLE copy = CreateBeside(TempPrefix(tempDirectory), name);
   if (copy == INVALID_HANDLE_VALUE) Fail();
   try {
@@ -204,16 +215,16 @@ std::string CopyToTempFolder(const ByteString& path, const ByteString& tempDirec
     while (const std::size_t got = in.Read(buffer.data(), buffer.size())) out.Write(buffer.data(), got);
     out.Close();
   } catch (...) {
-    DeleteFileA(name.c_str());
+    DeleteFileW(name.c_str());
     throw;
   }
-  return name;
+  return PathBytesFromWide(name);
 }
 
 // `file` is the user's file, open for writing at its start.
-std::unique_ptr<FileHandle> WriteInPlace(HANDLE file, const ByteString& path,
+std::unique_ptr<FileHandle> WriteInPlace(HANDLE file, const std::wstring& path,
                                          const ByteString& tempDirectory) {
-  std::string copy;
+  ByteString copy;
   try {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file, &size)) Fail();
@@ -225,9 +236,9 @@ std::unique_ptr<FileHandle> WriteInPlace(HANDLE file, const ByteString& path,
   return std::make_unique<InPlaceWriter<InPlaceTarget>>(copy, file);
 }
 
-std::unique_ptr<FileHandle> ReplaceUserFile(const ByteString& path,
+std::unique_ptr<FileHandle> ReplaceUserFile(const std::wstring& path,
                                             const ByteString& tempDirectory) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(path.c_str());
   // A new file has no old text to keep.
   if (attributes == INVALID_FILE_ATTRIBUTES)
     return std::make_unique<HandleFile>(CreateInPlace(path), true, true);
@@ -237,7 +248,7 @@ std::unique_ptr<FileHandle> ReplaceUserFile(const ByteString& path,
   if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                     FILE_ATTRIBUTE_DIRECTORY))
     throw EInOutError(ERROR_ACCESS_DENIED);
-  const HANDLE probe = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+  const HANDLE probe = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe == INVALID_HANDLE_VALUE) Fail();
   BY_HANDLE_FILE_INFORMATION info;
@@ -245,8 +256,8 @@ std::unique_ptr<FileHandle> ReplaceUserFile(const ByteString& path,
                      !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
   // Its other names, or the link, must stay: write it in place.
   if (!plain) return WriteInPlace(probe, path, tempDirectory);
-  const std::string target = FullPath(path);
-  std::string replacement;
+  const std::wstring target = FullPath(path);
+  std::wstring replacement;
   const HANDLE file = CreateBeside(FolderPrefix(target), replacement);
   // Where no file can be made beside it, in place is all there is.
   if (file == INVALID_HANDLE_VALUE) return WriteInPlace(probe, path, tempDirectory);
@@ -265,16 +276,24 @@ std::unique_ptr<FileHandle> OpenForReading(const ByteString& path) {
     if (!IsHandle(GetStdHandle(STD_OUTPUT_HANDLE))) throw EInOutError(kNoStandardOutput);
     return std::make_unique<HandleFile>(input, false, false);
   }
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  // A device is refused as a folder is, before anything is read: some
+  // cannot even be opened (con), others would be read for ever (com1).
+  const std::wstring name = WideFromPathBytes(path);
+  if (NamesADevice(name)) throw EInOutError(ERROR_ACCESS_DENIED);
+  const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail();
-  return std::make_unique<HandleFile>(file, true, false);
+  auto handle = std::make_unique<HandleFile>(file, true, false);
+  // Whatever else is not a file on a disk (a pipe, a console): the same.
+  if (GetFileType(file) != FILE_TYPE_DISK) throw EInOutError(ERROR_ACCESS_DENIED);
+  return handle;
 }
 
 std::unique_ptr<FileHandle> OpenOwnFile(const ByteString& path) {
   // The link itself, if one has taken the work file's place, not what it
   // points to.
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  const std::wstring name = WideFromPathBytes(path);
+  const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail();
   auto handle = std::make_unique<HandleFile>(file, true, false);
@@ -284,7 +303,8 @@ std::unique_ptr<FileHandle> OpenOwnFile(const ByteString& path) {
   // have put a file there; a link or a second name can still lead out.
   if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
       info.nNumberOfLinks != 1)
-    throw EForeignWorkFile(texts::kForeignWorkFilePrefix + path + texts::kForeignWorkFileSuffix);
+    throw EForeignWorkFile(texts::kForeignWorkFilePrefix + Utf8FromWide(name) +
+                           texts::kForeignWorkFileSuffix);
   return handle;
 }
 
@@ -295,15 +315,16 @@ std::unique_ptr<FileHandle> CreateForWriting(const ByteString& path, bool privat
     if (!IsHandle(output)) throw EInOutError(kNoStandardOutput);
     return std::make_unique<HandleFile>(output, false, false);
   }
-  if (!privateFile) return ReplaceUserFile(path, tempDirectory);
-  return std::make_unique<HandleFile>(CreateInPlace(path), true, false);
+  const std::wstring name = WideFromPathBytes(path);
+  if (!privateFile) return ReplaceUserFile(name, tempDirectory);
+  return std::make_unique<HandleFile>(CreateInPlace(name), true, false);
 }
 
 bool CreateNew(const ByteString& path) {
   // CREATE_NEW fails on any existing name, a link included, so the file
   // made here is always a new one of our own.
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(WideFromPathBytes(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return false;
@@ -315,8 +336,9 @@ bool CreateNew(const ByteString& path) {
 
 FileIdentity IdentifyFile(const ByteString& path) {
   FileIdentity identity;
+  const std::wstring name = WideFromPathBytes(path);
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return identity;
+  if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return identity;
   identity.exists = true;
   identity.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   identity.modified = static_cast<long long>(
@@ -324,7 +346,7 @@ FileIdentity IdentifyFile(const ByteString& path) {
       data.ftLastWriteTime.dwLowDateTime);
   // The file index tells a file replaced by another of the same size and
   // time. Asking for no access needs no share with whoever has it open.
-  const HANDLE file = CreateFileA(path.c_str(), 0,
+  const HANDLE file = CreateFileW(name.c_str(), 0,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file != INVALID_HANDLE_VALUE) {

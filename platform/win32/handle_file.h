@@ -1,4 +1,6 @@
-// Files on Windows: CreateFileA handles and the standard handles.
+// Files on Windows: handles of the wide calls (CreateFileW) and the
+// standard handles. Paths come in the form of wide_path.h, so that every
+// name the system can hold is reached.
 #pragma once
 
 #include <memory>
@@ -8,7 +10,9 @@
 namespace refkanji::win32 {
 
 // Opens an existing file for reading, sharing read access only; an empty
-// path is the standard input, which needs the standard output too.
+// path is the standard input, which needs the standard output too. A
+// device or anything else that is not a file on a disk is refused as a
+// folder is (access denied).
 std::unique_ptr<FileHandle> OpenForReading(const ByteString& path);
 // A file to write; an empty path is the standard output.
 // `privateFile` (the work file): created, or cut to zero length, in place.

@@ -11,6 +11,7 @@
 #include "messages/errors.h"
 #include "messages/texts.h"
 #include "platform/win32/handle_file.h"
+#include "platform/win32/wide_path.h"
 #include "platform/win32/wide_text.h"
 
 namespace refkanji::win32 {
@@ -90,7 +91,9 @@ Win32Platform::Win32Platform(std::string title)
 }
 
 ProgramArguments Win32Platform::Arguments() {
-  return CommandLineText{GetCommandLineA(), &NextAnsiCharacter};
+  // The wide command line, as the ANSI one would lose a name's characters
+  // that the code page lacks.
+  return CommandLineText{PathBytesFromWide(GetCommandLineW()), &NextAnsiCharacter};
 }
 
 ByteString Win32Platform::ReadProfileString(const ByteString& fileName,
@@ -151,13 +154,15 @@ bool Win32Platform::CreateExclusive(const ByteString& path) { return CreateNew(p
 void Win32Platform::CheckWritable(const ByteString& path) {
   // The attributes the write-back refuses; Wine running as root would
   // let such a file be written, Windows does not.
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(WideFromPathBytes(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
   if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
     throw EInOutError(ERROR_ACCESS_DENIED);
 }
 
-void Win32Platform::Delete(const ByteString& path) { DeleteFileA(path.c_str()); }
+void Win32Platform::Delete(const ByteString& path) {
+  DeleteFileW(WideFromPathBytes(path).c_str());
+}
 
 FileIdentity Win32Platform::Identify(const ByteString& path) { return IdentifyFile(path); }
 
@@ -270,7 +275,7 @@ Answer Win32Platform::AskToContinue(const std::string& question) {
 }
 
 std::string Win32Platform::DisplayPath(const ByteString& path) {
-  return Utf8FromWide(WideFromAnsi(path));
+  return Utf8FromWide(WideFromPathBytes(path));
 }
 
 }  // namespace refkanji::win32

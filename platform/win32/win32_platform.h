@@ -1,6 +1,8 @@
-// The platform on Windows: the ANSI (A) calls for paths, the command line
-// and the editor, so that they stay bytes in the system code page, and the
-// wide (W) calls for what the user reads.
+// The platform on Windows: the ANSI (A) calls for the settings and the
+// editor, so that they stay bytes in the system code page; the wide (W)
+// calls for the command line and the files, whose names may hold
+// characters the code page lacks (carried as wide_path.h says), and for
+// what the user reads.
 #pragma once
 
 #include <string>

@@ -51,6 +51,11 @@ const std::string kBadAnsiLine2 =
     "\x81\x84\xE3\x83\x90\xE3\x82\xA4\xE3\x83\x88\xE5\x88\x97\xE3\x81\x8C\xE3\x81\x82\xE3\x82"
     "\x8A\xE3\x81\xBE\xE3\x81\x99.";
 
+// Names with characters that code page 932 lacks, in UTF-8: 森鷗外 (鷗 is
+// U+9DD7) and 𠮷 (U+20BB7, beyond the 16-bit plane).
+#define MORI_OGAI "\xE6\xA3\xAE\xE9\xB7\x97\xE5\xA4\x96"
+#define YOSHI "\xF0\xA0\xAE\xB7"
+
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 class EndToEnd : public ::testing::Test {
@@ -76,9 +81,18 @@ class EndToEnd : public ::testing::Test {
   }
 
   RunResult Run(const std::string& arguments, RunOptions options = {}) {
+    return RunLine(Quoted(gProgram) + " " + arguments, options);
+  }
+  // The arguments in UTF-8, on a wide command line: for names the code
+  // page lacks.
+  RunResult RunUtf8(const std::string& arguments, RunOptions options = {}) {
+    return RunLine(Wide(Quoted(gProgram) + " " + arguments), options);
+  }
+  template <class Line>
+  RunResult RunLine(const Line& line, RunOptions options) {
     if (options.currentDirectory.empty()) options.currentDirectory = folder.path();
     if (options.temp.empty()) options.temp = temp;
-    RunResult result = RunProgram(Quoted(gProgram) + " " + arguments, options);
+    RunResult result = RunProgram(line, options);
     EXPECT_FALSE(result.killed) << "still running: killed";
     return result;
   }
@@ -265,7 +279,7 @@ TEST_F(EndToEnd, KeepsItsMainFormHiddenWhileTheEditorRuns) {
 
 struct CommandLineCase {
   const char* name;
-  const char* arguments;
+  const char* arguments;  // UTF-8, given as a wide command line
   const char* chosen;  // the file that is rewritten; "" for the standard streams
   bool utf8;
 };
@@ -276,22 +290,25 @@ TEST_P(CommandLine, ChoosesTheFileAndItsEncoding) {
   const CommandLineCase& c = GetParam();
   // The bytes C3 A9: é in UTF-8, two half-width katakana in code page 932.
   const std::string content = "\xC3\xA9";
-  const std::vector<std::string> files = {"a.txt", "b.txt", "-u", "-s", "My Files\\a.txt",
-                                          "x\\y z\\a.txt"};
+  const std::vector<std::string> files = {
+      "a.txt", "b.txt", "-u", "-s", "My Files\\a.txt", "x\\y z\\a.txt",
+      MORI_OGAI ".txt", YOSHI ".txt", MORI_OGAI " " YOSHI "\\" YOSHI " a.txt"};
   folder.MakeFolder("My Files");
   folder.MakeFolder("x\\y z");
-  for (const auto& file : files) WriteBytes(folder / file, content);
+  folder.MakeFolder(Wide(MORI_OGAI " " YOSHI));
+  for (const auto& file : files) WriteBytes(folder / Wide(file), content);
   WriteBytes(folder / "stdin.bin", content);
   UseEditor();
   RunOptions options;
   options.standardInput = folder / "stdin.bin";
   options.standardOutput = folder / "stdout.bin";
-  ExpectCleanEnd(Run(c.arguments, options));
+  ExpectCleanEnd(RunUtf8(c.arguments, options));
 
   const std::string rewritten = c.utf8 ? "&#x00E9;\r\n" : "&#xFF83;&#xFF69;\r\n";
   const std::string chosen = *c.chosen ? c.chosen : "stdout.bin";
   for (const auto& file : files)
-    EXPECT_EQ(Hex(ReadBytes(folder / file)), Hex(file == chosen ? rewritten : content)) << file;
+    EXPECT_EQ(Hex(ReadBytes(folder / Wide(file))), Hex(file == chosen ? rewritten : content))
+        << file;
   EXPECT_EQ(Hex(ReadBytes(folder / "stdout.bin")), Hex(*c.chosen ? "" : rewritten));
 }
 
@@ -316,6 +333,16 @@ const CommandLineCase kCommandLines[] = {
     {"quoted_path_with_blank", "\"My Files\\a.txt\" -u", "My Files\\a.txt", true},
     {"quoted_run_inside", "x\\\"y z\"\\a.txt", "x\\y z\\a.txt", false},
     {"tabs_and_runs_of_blanks", "\t -u \t  a.txt\t ", "a.txt", true},
+    // Names the code page cannot carry, which only the wide command line
+    // holds, in both modes.
+    {"name_outside_the_code_page", MORI_OGAI ".txt", MORI_OGAI ".txt", false},
+    {"name_outside_the_code_page_utf8", "-u " MORI_OGAI ".txt", MORI_OGAI ".txt", true},
+    {"name_beyond_the_plane", YOSHI ".txt", YOSHI ".txt", false},
+    {"name_beyond_the_plane_utf8", YOSHI ".txt -U", YOSHI ".txt", true},
+    {"quoted_path_with_blanks_and_such_names", "\"" MORI_OGAI " " YOSHI "\\" YOSHI " a.txt\" -u",
+     MORI_OGAI " " YOSHI "\\" YOSHI " a.txt", true},
+    {"quoted_path_with_blanks_and_such_names_ansi", "\"" MORI_OGAI " " YOSHI "\\" YOSHI " a.txt\"",
+     MORI_OGAI " " YOSHI "\\" YOSHI " a.txt", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(, CommandLine, ::testing::ValuesIn(kCommandLines),
@@ -366,6 +393,52 @@ TEST_F(EndToEnd, BytesOutsideTheCodePageStopTheCycleAtTheStart) {
   EXPECT_FALSE(Exists(copy())) << "the editor ran";
   EXPECT_EQ(ListNames(temp, ""), "");
 }
+
+TEST_F(EndToEnd, NamesASourceTheCodePageLacksAsItIs) {
+  const std::string source = Utf8(folder / Wide(MORI_OGAI YOSHI ".txt"));
+  WriteBytes(Wide(source), "a\r\n\x85\x40\r\n");
+  UseEditor();
+  const RunResult result = RunUtf8(Quoted(source));
+  ExpectBox(result, source + kBadAnsiLine2, /*icon=*/true);
+  EXPECT_EQ(result.exitCode, 1u);
+  EXPECT_FALSE(Exists(copy())) << "the editor ran";
+}
+
+// Neither a folder nor a device is a file to edit: each is refused before
+// the editor starts, at once (a device read would wait for ever).
+struct NotAFileCase {
+  const char* name;
+  const char* options;
+  const char* source;  // UTF-8, in the test's folder
+  bool folder;         // made as a folder; otherwise a device's name
+};
+
+class NotAFile : public EndToEnd, public ::testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(NotAFile, IsRefusedBeforeTheEditorStarts) {
+  const NotAFileCase& c = GetParam();
+  if (c.folder) folder.MakeFolder(Wide(c.source));
+  UseEditor();
+  RunOptions options;
+  options.limitMs = 60000;
+  const RunResult result = RunUtf8(c.options + Quoted(c.source), options);
+  ExpectBox(result, kAccessDeniedBox, /*icon=*/true);
+  EXPECT_EQ(result.exitCode, 1u);
+  EXPECT_FALSE(Exists(copy())) << "the editor ran";
+  EXPECT_EQ(ListNames(temp, ""), "");
+}
+
+const NotAFileCase kNotFiles[] = {
+    {"folder_outside_the_code_page", "", MORI_OGAI, true},
+    {"folder_beyond_the_plane_utf8", "-u ", YOSHI, true},
+    {"device_aux_txt", "", "aux.txt", false},
+    {"device_com1", "", "com1", false},
+    {"device_con", "-u ", "con", false},
+    {"device_nul", "", "nul", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(, NotAFile, ::testing::ValuesIn(kNotFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EndToEnd, AnEditorThatDeletesTheWorkFileLeavesTheSourceAlone) {
   const std::string source = folder / "a.txt";

@@ -8,6 +8,10 @@
 #           no_editor       the message for an editor that cannot start
 #           hand_off        the question after an editor that returned at
 #                           once with the file untouched; Return continues
+#           name_outside_the_code_page
+#                           a line the code page does not define, in a file
+#                           whose name the code page lacks (U+9DD7, U+20BB7):
+#                           the message names it as it is
 #
 # Needs the Wine session of wine_session.sh (WINEPREFIX, DISPLAY, a running
 # wineserver); exits 77 (skipped) without a display.
@@ -38,6 +42,8 @@ cannot_run=$'\xe5\xae\x9f\xe8\xa1\x8c\xe3\x81\xa7\xe3\x81\x8d\xe3\x81\xbe\xe3\x8
 editor_prefix=$'\xe3\x82\xa8\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xbf\xe3\x80\x8c'  # エディタ「
 unchanged=$'\xe5\xa4\x89\xe6\x9b\xb4\xe3\x81\x95\xe3\x82\x8c\xe3\x81\xa6\xe3\x81\x84\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93'  # 変更されていません
 cancel=$'\xe3\x82\xad\xe3\x83\xa3\xe3\x83\xb3\xe3\x82\xbb\xe3\x83\xab'  # キャンセル
+# " の 2 行目にこのコードページにないバイト列があります."
+bad_line_2=$' \xe3\x81\xae 2 \xe8\xa1\x8c\xe7\x9b\xae\xe3\x81\xab\xe3\x81\x93\xe3\x81\xae\xe3\x82\xb3\xe3\x83\xbc\xe3\x83\x89\xe3\x83\x9a\xe3\x83\xbc\xe3\x82\xb8\xe3\x81\xab\xe3\x81\xaa\xe3\x81\x84\xe3\x83\x90\xe3\x82\xa4\xe3\x83\x88\xe5\x88\x97\xe3\x81\x8c\xe3\x81\x82\xe3\x82\x8a\xe3\x81\xbe\xe3\x81\x99.'
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -63,6 +69,14 @@ case $case in
     # The message names the editor and says the file is unchanged.
     expected_text="${editor_prefix}*${unchanged}*" expected_icon=yes expected_source=$'a\r'
     expected_buttons="OK,$cancel" expected_status=0
+    ;;
+  name_outside_the_code_page)
+    source=$out/$'\xe6\xa3\xae\xe9\xb7\x97\xe5\xa4\x96\xf0\xa0\xae\xb7.txt'  # 森鷗外𠮷.txt
+    printf 'a\r\n\x85\x40\r\n' > "$source"
+    cp "$source" "$out/original.bin"
+    printf '[Editor]\r\nProgram="%s" --copy %s\r\n' "$(windows_path "$editor")" \
+      "$(windows_path "$out/editor-ran.bin")" > "$settings"
+    expected_text="*${source##*/}${bad_line_2}" expected_icon=yes expected_source=unchanged
     ;;
   *) fail "unknown case $case" ;;
 esac
@@ -120,7 +134,12 @@ check "message" "$expected_text" "$(sed -n 's/^Static\t//p' "$out/box.txt" | gre
 check "error icon" "$expected_icon" "$(grep -q '^Static\[icon\]' "$out/box.txt" && echo yes || echo no)"
 check "buttons" "${expected_buttons:-OK}" "$(sed -n 's/^Button\t//p' "$out/box.txt" | paste -sd,)"
 check "exit code" "${expected_status:-1}" "$status"
-check "source file" "$expected_source" "$(cat "$source" 2>/dev/null || echo absent)"
+if [ -e "$out/original.bin" ]; then  # bytes that are no text
+  actual_source=$(cmp -s "$source" "$out/original.bin" && echo unchanged || echo changed)
+else
+  actual_source=$(cat "$source" 2>/dev/null || echo absent)
+fi
+check "source file" "$expected_source" "$actual_source"
 check "editor ran" no "$([ -e "$out/editor-ran.bin" ] && echo yes || echo no)"
 
 [ "$failures" -eq 0 ]

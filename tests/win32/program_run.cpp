@@ -6,14 +6,12 @@
 
 #include "messages/texts.h"
 #include "tests/win32/message_boxes.h"
+#include "tests/win32/test_files.h"
 
 namespace refkanji::testing {
 
 namespace {
 
-// Long enough for the 32-bit program under emulation; a run that takes
-// longer is stuck, not slow.
-constexpr DWORD kRunLimitMs = 300000;
 constexpr DWORD kPollMs = 100;
 
 bool StartsWithNoCase(const char* entry, const char* prefix) {
@@ -31,6 +29,15 @@ std::string EnvironmentWithTemp(const std::string& temp) {
   block += '\0';
   block += '\0';
   return block;
+}
+
+std::wstring WideFromAnsi(const std::string& text) {
+  if (text.empty()) return {};
+  std::wstring wide(text.size(), L'\0');
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                         wide.data(), static_cast<int>(wide.size()));
+  wide.resize(length > 0 ? length : 0);
+  return wide;
 }
 
 HANDLE InheritableFile(const std::string& path, bool output) {
@@ -57,11 +64,16 @@ SeenBox Read(HWND box) {
 bool HaveDisplay() { return GetEnvironmentVariableA("DISPLAY", nullptr, 0) > 0; }
 
 RunResult RunProgram(const std::string& commandLine, const RunOptions& options) {
-  std::string environment = EnvironmentWithTemp(options.temp);
-  std::vector<char> line(commandLine.begin(), commandLine.end());
-  line.push_back('\0');
+  // As CreateProcessA would pass it on.
+  return RunProgram(WideFromAnsi(commandLine), options);
+}
 
-  STARTUPINFOA startup = {};
+RunResult RunProgram(const std::wstring& commandLine, const RunOptions& options) {
+  std::string environment = EnvironmentWithTemp(options.temp);
+  std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+  line.push_back(L'\0');
+
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   HANDLE input = nullptr, output = nullptr;
   const bool handles = !options.standardInput.empty() || !options.standardOutput.empty();
@@ -74,15 +86,16 @@ RunResult RunProgram(const std::string& commandLine, const RunOptions& options) 
     startup.hStdError = output;
   }
   PROCESS_INFORMATION process = {};
-  const BOOL started = CreateProcessA(
+  const std::wstring directory = WideFromAnsi(options.currentDirectory);
+  // The environment block stays ANSI (no CREATE_UNICODE_ENVIRONMENT).
+  const BOOL started = CreateProcessW(
       nullptr, line.data(), nullptr, nullptr, handles, 0, environment.data(),
-      options.currentDirectory.empty() ? nullptr : options.currentDirectory.c_str(), &startup,
-      &process);
+      directory.empty() ? nullptr : directory.c_str(), &startup, &process);
   const DWORD startError = GetLastError();
   if (input) CloseHandle(input);
   if (output) CloseHandle(output);
   if (!started)
-    throw std::runtime_error("cannot start " + commandLine + ": error " +
+    throw std::runtime_error("cannot start " + Utf8(commandLine) + ": error " +
                              std::to_string(startError));
   CloseHandle(process.hThread);
 
@@ -106,7 +119,7 @@ RunResult RunProgram(const std::string& commandLine, const RunOptions& options) 
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(options.answer, BN_CLICKED), 0);
       }
     }
-    if (GetTickCount64() - start >= kRunLimitMs) {
+    if (GetTickCount64() - start >= options.limitMs) {
       TerminateProcess(process.hProcess, 255);
       WaitForSingleObject(process.hProcess, INFINITE);
       result.killed = true;

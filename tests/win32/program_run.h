@@ -24,6 +24,9 @@ struct RunOptions {
   // once the file `answerAfter` exists when it is named.
   int answer = IDOK;
   std::string answerAfter;
+  // A run that takes longer is stuck and is killed; long enough for the
+  // 32-bit program under emulation.
+  DWORD limitMs = 300000;
 };
 
 struct RunResult {
@@ -35,7 +38,9 @@ struct RunResult {
 
 // Starts `commandLine` (the program's name first) and waits for it to end,
 // answering each box captioned with the program's title as it appears.
+// The command line is in the ANSI code page, or wide for any name.
 RunResult RunProgram(const std::string& commandLine, const RunOptions& options);
+RunResult RunProgram(const std::wstring& commandLine, const RunOptions& options);
 
 // True when windows can be shown (a display under Wine): only then do
 // message boxes appear at all.

@@ -15,6 +15,7 @@
 #include "messages/errors.h"
 #include "messages/texts.h"
 #include "shell/command_line.h"
+#include "platform/win32/wide_path.h"
 #include "tests/win32/test_files.h"
 
 namespace refkanji::win32 {
@@ -45,6 +46,20 @@ class Win32PlatformTest : public ::testing::Test {
 
   Win32Platform platform{texts::kTitle};
   TempFolder folder;
+};
+
+// The temp folder of the program for one test.
+class ScopedTemp {
+ public:
+  explicit ScopedTemp(const std::string& path) {
+    savedLength_ = GetEnvironmentVariableA("TEMP", saved_, sizeof saved_);
+    SetEnvironmentVariableA("TEMP", path.c_str());
+  }
+  ~ScopedTemp() { SetEnvironmentVariableA("TEMP", savedLength_ > 0 ? saved_ : nullptr); }
+
+ private:
+  char saved_[MAX_PATH + 1] = {};
+  DWORD savedLength_ = 0;
 };
 
 TEST_F(Win32PlatformTest, StepsOverWholeCharactersOfTheCodePage) {
@@ -203,6 +218,97 @@ TEST_F(Win32PlatformTest, ShowsAnsiPathsAsUtf8) {
   EXPECT_EQ(platform.DisplayPath(""), "");
 }
 
+TEST_F(Win32PlatformTest, CarriesWideNamesAsCodePageBytesWithEscapes) {
+  struct {
+    std::wstring text;
+    std::string bytes;
+  } const cases[] = {
+      {L"", ""},
+      {L"C:\\My Files\\a.txt -u", "C:\\My Files\\a.txt -u"},
+      {L"\u30BD\u3042", "\x83\x5C\x82\xA0"},  // ソあ: as the code page has them
+      {L"\u68EE\u9DD7\u5916", "\x90\x58<9DD7>\x8A\x4F"},  // 森鷗外: 鷗 is not in it
+      {L"\U00020BB7", "<D842><DFB7>"},  // 𠮷: both halves of the pair
+      {L"\xDC00", "<DC00>"},            // a lone surrogate, which a name may hold
+      // No look-alike: the yen sign is no backslash (5C) in a path.
+      {L"a\u00A5b", "a<00A5>b"},
+      {L"<9DD7>", "<003C>9DD7>"},  // '<' itself, so that nothing reads as an escape
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Hex(PathBytesFromWide(c.text)), Hex(c.bytes)) << testing::Utf8(c.text);
+    EXPECT_EQ(WideFromPathBytes(c.bytes), c.text) << Hex(c.bytes);
+  }
+  // A '<' that opens no escape is taken as it stands.
+  for (const std::string bytes : {"a<b>", "<9dd7>", "<9DD>", "<9DD7", "<<00A5>"}) {
+    std::wstring expected;
+    for (unsigned char byte : bytes) expected += static_cast<wchar_t>(byte);
+    if (bytes == "<<00A5>") expected = L"<\u00A5";
+    EXPECT_EQ(WideFromPathBytes(bytes), expected) << bytes;
+  }
+}
+
+TEST_F(Win32PlatformTest, ReachesNamesTheCodePageLacks) {
+  const std::string temp = folder.MakeFolder("temp");
+  ScopedTemp scopedTemp(temp);
+  const std::wstring inside = folder.MakeFolder(L"\u9DD7 \U00020BB7");
+  struct {
+    const char* name;
+    std::wstring path;
+    bool secondName;  // so that it is written in place
+  } const cases[] = {
+      {"outside the code page", folder / L"\u68EE\u9DD7\u5916.txt", false},
+      {"beyond the plane, in such a folder", inside + L"\\\U00020BB7.txt", false},
+      {"written in place", inside + L"\\\u9DD7.txt", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ByteString path = PathBytesFromWide(c.path);
+    testing::WriteBytes(c.path, "old");
+    if (c.secondName) {
+      ASSERT_TRUE(CreateHardLinkW((c.path + L"-link").c_str(), c.path.c_str(), nullptr));
+    }
+    EXPECT_EQ(platform.DisplayPath(path), testing::Utf8(c.path));
+    char buffer[8] = {};
+    EXPECT_EQ(platform.OpenRead(path)->Read(buffer, sizeof buffer), 3u);
+    EXPECT_EQ(std::string(buffer), "old");
+    const FileIdentity before = platform.Identify(path);
+    EXPECT_TRUE(before.exists);
+    EXPECT_EQ(before.size, 3u);
+    EXPECT_NO_THROW(platform.CheckWritable(path));
+    auto out = platform.Create(path, false);
+    EXPECT_EQ(out->ReplacesWhole(), !c.secondName);
+    out->Write("new", 3);
+    out->Close();
+    EXPECT_EQ(testing::ReadBytes(c.path), "new");
+    EXPECT_NE(platform.Identify(path), before);
+    if (c.secondName) {
+      EXPECT_EQ(testing::ReadBytes(c.path + L"-link"), "new");
+    }
+  }
+  EXPECT_EQ(testing::ListNamesUtf8(inside),
+            "\xE9\xB7\x97.txt \xE9\xB7\x97.txt-link \xF0\xA0\xAE\xB7.txt")
+      << "left behind";
+  EXPECT_EQ(testing::ListNames(temp, ""), "") << "the copy goes once the write is done";
+  // Folders, and files that are read-only, are refused by these names too.
+  EXPECT_EQ(ErrorOf([&] { platform.OpenRead(PathBytesFromWide(inside)); }), 5u);
+  SetFileAttributesW(cases[0].path.c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(ErrorOf([&] { platform.CheckWritable(PathBytesFromWide(cases[0].path)); }), 5u);
+  SetFileAttributesW(cases[0].path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Win32PlatformTest, RefusesWhatIsNotAFileOnADiskAsAFolderIsRefused) {
+  // A pipe is reached by a name, and is no file either.
+  const HANDLE pipe = CreateNamedPipeW(L"\\\\.\\pipe\\refkanji-test", PIPE_ACCESS_OUTBOUND,
+                                       PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  // Devices: some cannot even be opened here (con), others would be read
+  // for ever (com1).
+  for (const char* name : {"aux.txt", "com1", "con", "nul", "NUL", "lpt1", "prn", "\\\\.\\nul",
+                           "\\\\.\\pipe\\refkanji-test"}) {
+    EXPECT_EQ(ErrorOf([&] { platform.OpenRead(name); }), 5u) << name;
+  }
+  CloseHandle(pipe);
+}
+
 TEST_F(Win32PlatformTest, WritesAndReadsBackInLargeBlocks) {
   std::string bytes;
   for (int i = 0; i < 3 * 1024 * 1024 + 17; ++i) bytes += static_cast<char>(i * 7 + i / 251);
@@ -336,20 +442,6 @@ TEST_F(Win32PlatformTest, RefusesTheUsersFileAsCreatingItInPlaceWould) {
   }
   EXPECT_EQ(ErrorOf([&] { platform.Create(folder.path(), false); }), 5u) << "a folder";
 }
-
-// The temp folder of the program for one test.
-class ScopedTemp {
- public:
-  explicit ScopedTemp(const std::string& path) {
-    savedLength_ = GetEnvironmentVariableA("TEMP", saved_, sizeof saved_);
-    SetEnvironmentVariableA("TEMP", path.c_str());
-  }
-  ~ScopedTemp() { SetEnvironmentVariableA("TEMP", savedLength_ > 0 ? saved_ : nullptr); }
-
- private:
-  char saved_[MAX_PATH + 1] = {};
-  DWORD savedLength_ = 0;
-};
 
 TEST_F(Win32PlatformTest, RewritesAFileWithOtherNamesInPlace) {
   const std::string path = folder / "linked.txt", other = folder / "other-name.txt";
