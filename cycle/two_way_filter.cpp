@@ -18,13 +18,8 @@ namespace refkanji {
 
 namespace {
 
-// The editor's command line must stay below this many bytes.
-constexpr std::size_t kCommandLineLimit = 512;
 constexpr unsigned kWaitMilliseconds = 100;
-constexpr unsigned long kErrorFileNotFound = 2;
-// An editor that ends sooner than this and leaves the work file as it
-// was has most likely handed the file to an instance already running.
-constexpr unsigned long long kQuickEndMilliseconds = 3000;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 // Holds signals back while the source file is being written.
 class WriteBackScope {
@@ -96,8 +91,8 @@ void TTwoWayFilter::BadText(const ByteString& path, std::size_t line,
 void TTwoWayFilter::ToWorkFile() {
   TextReader source(platform_, FSourceFile, /*utf8=*/!FAnsi);
   if (!FSourceFile.empty()) sourceIdentity_ = platform_.Identify(FSourceFile);
-  TextWriter work(platform_, FWorkFile, /*privateFile=*/true);
-  work.Write("\xEF\xBB\xBF");
+  TextWriter work(platform_, FWorkFile, [&] { return platform_.CreateWorkFile(FWorkFile); });
+  if (platform_.Habits().workFileByteOrderMark) work.Write(kByteOrderMark);
   if (UsesUtf8BytePath()) {
     if (const std::size_t refused = lineBlocks_.Run(source, work, kDecodeStep, 1))
       BadText(FSourceFile, refused, texts::kBadUtf8Suffix);
@@ -124,8 +119,8 @@ void TTwoWayFilter::ToWorkFile() {
   workIdentity_ = platform_.Identify(FWorkFile);
 }
 
-void TTwoWayFilter::EditorNotStarted(unsigned long error) {
-  const std::string message = texts::kCannotRunPrefix + std::to_string(error) + ")";
+void TTwoWayFilter::EditorNotStarted(const std::string& whyNot) {
+  const std::string message = texts::kCannotRunPrefix + whyNot + ")";
   const std::string editor = platform_.DisplayPath(FEditor);
   platform_.ShowMessageAbout(editor, message);
   EEditorNotStarted failure(message);
@@ -133,82 +128,127 @@ void TTwoWayFilter::EditorNotStarted(unsigned long error) {
   throw failure;
 }
 
+void TTwoWayFilter::EditorFailed(const ProcessEnd& ended) {
+  std::string message = texts::kEditorPrefix + platform_.DisplayPath(FEditor);
+  if (ended.bySignal) {
+    message += texts::kEndedWithSignal + std::to_string(ended.code);
+    if (!ended.signalName.empty()) message += " (" + ended.signalName + ")";
+  } else {
+    message += texts::kEndedWithCode + ExitCodeText(ended.code);
+  }
+  throw Exception(message + texts::kEndedSuffix);
+}
+
 bool TTwoWayFilter::WorkFileChanged() {
   return platform_.Identify(FWorkFile) != workIdentity_;
 }
 
+std::unique_ptr<FileHandle> TTwoWayFilter::OpenOwnWorkFile() {
+  try {
+    return platform_.OpenWorkFile(FWorkFile);
+  } catch (const EForeignWorkFile&) {
+    workFile_ = WorkFileState::NotOurs;
+    throw;
+  }
+}
+
+std::string TTwoWayFilter::HandOffQuestion(unsigned long status) {
+  std::string question = texts::kEditorPrefix + platform_.DisplayPath(FEditor);
+  if (status == 0) return question + texts::kHandOffSuffix;
+  return question + texts::kHandOffWithCode + ExitCodeText(status) + texts::kHandOffAfterCode;
+}
+
+EditorOutcome TTwoWayFilter::Decide(const EditorEnd& end) {
+  const EditorOutcome outcome = DecideEditorOutcome(
+      end, platform_.Habits(), [&] { return platform_.AskToContinue(HandOffQuestion(end.status)); });
+  // From here on a failure keeps the work file only if it may hold the
+  // user's edit.
+  workFile_ = outcome == EditorOutcome::WriteBack || outcome == EditorOutcome::FailedKeepEdit
+                  ? WorkFileState::UsersEdit
+                  : WorkFileState::ProgramsOwn;
+  return outcome;
+}
+
+EditorEnd TTwoWayFilter::EndOf(const ProcessEnd& ended, EditorEndKind kind) {
+  EditorEnd end;
+  end.kind = ended.bySignal ? EditorEndKind::Killed : kind;
+  end.status = ended.code;
+  end.quick = ended.runMilliseconds < kQuickEndMilliseconds;
+  end.workFileChanged = WorkFileChanged();
+  return end;
+}
+
+EditorEnd TTwoWayFilter::AwaitEditor(ProcessHandle& process) {
+  platform_.DispatchMessages();
+  for (;;) {
+    switch (process.Wait(kWaitMilliseconds)) {
+      case WaitResult::Ended:
+        return EndOf(process.End(), EditorEndKind::Exited);
+      case WaitResult::ProgramNotFound:
+        return EndOf(process.End(), EditorEndKind::ProgramNotFound);
+      case WaitResult::Failed:
+        return EditorEnd{.kind = EditorEndKind::WaitFailed};
+      case WaitResult::TimedOut:
+        platform_.DispatchMessages();
+        break;
+    }
+  }
+}
+
 bool TTwoWayFilter::RunEditor() {
-  const ByteString commandLine = FEditor + " \"" + FWorkFile + "\"";
-  if (commandLine.size() >= kCommandLineLimit) throw ERangeError();
   // Refused now rather than after the user's effort; the write-back
   // checks again.
   if (!FSourceFile.empty())
     NamingFile(platform_, FSourceFile, texts::kStandardOutput,
                [&] { platform_.CheckWritable(FSourceFile); });
-  unsigned long error = 0;
-  auto process = platform_.StartProcess(commandLine, FEditor, FWorkFile,
-                                        /*streamsCarryText=*/FSourceFile.empty(), error);
-  if (!process) EditorNotStarted(error);
-  editorStarted_ = true;
+  std::string whyNot;
+  const auto process = platform_.StartProcess(
+      EditorCommand{FEditor, FWorkFile, /*streamsCarryText=*/FSourceFile.empty()}, whyNot);
+  EditorEnd end{.kind = EditorEndKind::NotStarted};
+  if (process) workFile_ = WorkFileState::UsersEdit;  // the editor has it now
+  EditorOutcome outcome;
   try {
-    platform_.DispatchMessages();
-    for (;;) {
-      switch (process->Wait(kWaitMilliseconds)) {
-        case WaitResult::Ended:
-          return AcceptEditorEnd(process->End());
-        case WaitResult::Failed:
-          throw ERangeError();
-        case WaitResult::ProgramNotFound:
-          // The shell's word for a missing program, unless an editor did
-          // run, saved, and happened to end with the same status.
-          if (WorkFileChanged()) return AcceptEditorEnd(process->End());
-          editorStarted_ = false;  // nothing ran that could have edited
-          EditorNotStarted(kErrorFileNotFound);
-        case WaitResult::TimedOut:
-          platform_.DispatchMessages();
-          break;
-      }
-    }
+    if (process) end = AwaitEditor(*process);
+    outcome = Decide(end);
   } catch (const EStopped&) {
-    if (!WorkFileChanged()) editorStarted_ = false;  // nothing to keep
+    // Told to stop while the editor ran or while the user was asked.
+    Decide(EditorEnd{.kind = EditorEndKind::Stopped, .workFileChanged = WorkFileChanged()});
     throw;
   }
+  switch (outcome) {
+    case EditorOutcome::WriteBack:
+      return true;
+    case EditorOutcome::Cancelled:
+      return false;
+    case EditorOutcome::FailedKeepEdit:
+    case EditorOutcome::FailedDropEdit:
+      break;
+  }
+  ReportEditorFailure(end, process.get(), whyNot);
 }
 
-bool TTwoWayFilter::AcceptEditorEnd(const ProcessEnd& end) {
-  const bool failed = end.bySignal || end.code != 0;
-  // An editor that returns at once with the file untouched may have
-  // handed it on to another window: the user decides, whatever the
-  // status, as such a launcher's status says nothing about the edit.
-  if (end.runMilliseconds < kQuickEndMilliseconds && !WorkFileChanged()) {
-    const std::string editor = platform_.DisplayPath(FEditor);
-    switch (platform_.AskToContinue(texts::kEditorPrefix + editor + texts::kHandOffSuffix)) {
-      case Answer::Continue:
-        return true;
-      case Answer::Cancel:
-        editorStarted_ = false;  // the user gives the work file up
-        return false;
-      case Answer::Unasked:
-        break;
-    }
+void TTwoWayFilter::ReportEditorFailure(const EditorEnd& end, const ProcessHandle* process,
+                                        const std::string& whyNot) {
+  switch (end.kind) {
+    case EditorEndKind::NotStarted:
+      EditorNotStarted(whyNot);
+    case EditorEndKind::ProgramNotFound:
+      // Unless an editor did run, saved, and happened to end with the
+      // shell's status for a missing program.
+      if (!end.workFileChanged) EditorNotStarted(process->End().notFoundReason);
+      break;
+    case EditorEndKind::WaitFailed:
+      throw ERangeError();
+    case EditorEndKind::Exited:
+    case EditorEndKind::Killed:
+    case EditorEndKind::Stopped:
+      break;
   }
-  if (!failed) return true;
-  // A failed or killed editor may have left half a save: the source
-  // stays, and the work file too when it holds anything of the user's.
-  if (!WorkFileChanged()) editorStarted_ = false;
-  std::string message = texts::kEditorPrefix + platform_.DisplayPath(FEditor);
-  if (end.bySignal) {
-    message += texts::kEndedWithSignal + std::to_string(end.code);
-    if (!end.signalName.empty()) message += " (" + end.signalName + ")";
-  } else {
-    message += texts::kEndedWithCode + ExitCodeText(end.code);
-  }
-  throw Exception(message + texts::kEndedSuffix);
+  EditorFailed(process->End());
 }
 
 void TTwoWayFilter::CheckWorkFile() {
-  TextReader work(platform_, FWorkFile, /*utf8=*/true,
-                  [&] { return platform_.OpenWorkFile(FWorkFile); });
+  TextReader work(platform_, FWorkFile, /*utf8=*/true, [&] { return OpenOwnWorkFile(); });
   std::string_view bytes;
   bool lowSurrogate;
   while (work.ReadLine(bytes))
@@ -237,18 +277,22 @@ void TTwoWayFilter::WriteAnsi(std::u16string_view line, TextWriter& out) {
 }
 
 void TTwoWayFilter::FromWorkFile() {
-  TextReader work(platform_, FWorkFile, /*utf8=*/true,
-                  [&] { return platform_.OpenWorkFile(FWorkFile); });
+  TextReader work(platform_, FWorkFile, /*utf8=*/true, [&] { return OpenOwnWorkFile(); });
   if (!FSourceFile.empty() && platform_.Identify(FSourceFile) != sourceIdentity_)
     throw Exception(texts::kSourceChanged);
-  TextWriter source(platform_, FSourceFile, /*privateFile=*/false);
+  WriteBackFile* writeBack = nullptr;
+  TextWriter source(platform_, FSourceFile, [&] {
+    auto opened = platform_.OpenWriteBack(FSourceFile);
+    writeBack = opened.get();
+    return opened;
+  });
   // A new file that replaces the source only at the end needs no check
   // pass of its own: a bad line met while converting just drops it.
-  // Written in place (or to the standard output), every line lands as it
-  // comes, so the whole work file is checked first, before the old
-  // content is cut (and its copy, unneeded then, goes).
-  if (!source.ReplacesWhole()) CheckWorkFile();
-  originalCopy_ = source.OriginalCopy();
+  // Written in place (or to a stream), every line lands as it comes, so
+  // the whole work file is checked first, before the old content is cut
+  // (and its copy, unneeded then, goes).
+  if (writeBack->Choice().way != WriteBackWay::Replace) CheckWorkFile();
+  originalCopy_ = writeBack->OriginalCopy();
   if (UsesUtf8BytePath()) {
     if (const std::size_t refused =
             lineBlocks_.Run(work, source, kEncodeStep, kMaxEncodedBytesPerByte))

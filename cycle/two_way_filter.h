@@ -5,12 +5,21 @@
 
 #include <string>
 
+#include "cycle/editor_outcome.h"
 #include "textio/line_block_converter.h"
 #include "platform/platform.h"
 
 namespace refkanji {
 
 class TextWriter;
+
+// What the work file is to the user, which decides what becomes of it
+// when the cycle fails.
+enum class WorkFileState {
+  ProgramsOwn,  // as the program made it: nothing of the user's; removed
+  UsersEdit,    // the editor has had it: it may hold the edit; kept, named
+  NotOurs,      // no longer the program's file: left alone, not named
+};
 
 class TTwoWayFilter {
  public:
@@ -35,12 +44,11 @@ class TTwoWayFilter {
   // code page is 932, with a codec that has one.
   bool UsesCp932BytePath() const { return ansiIs932_ && HasUtf8BytePath(); }
 
-  // True once the editor has had the work file: from then on it may hold
-  // the user's edit and must not be thrown away on a failure. False again
-  // when the editor's end shows it holds nothing of the user's.
-  bool WorkFileHoldsEdit() const { return editorStarted_; }
+  // What the work file is now: the program's own until the editor has
+  // it, then the user's edit unless the editor's end shows otherwise.
+  WorkFileState WorkFile() const { return workFile_; }
   // The copy of the source's old content made to write it in place
-  // (FileHandle::OriginalCopy); empty when none was made.
+  // (WriteBackFile::OriginalCopy); empty when none was made.
   const ByteString& OriginalCopy() const { return originalCopy_; }
 
  protected:
@@ -57,20 +65,30 @@ class TTwoWayFilter {
   bool RunEditor();
   void FromWorkFile();
 
-  // Whether the editor's end lets the work file go back; throws the
-  // failure that ends the cycle otherwise.
-  bool AcceptEditorEnd(const ProcessEnd& end);
+  // Waits for the editor; how it ended. Throws EStopped when the program
+  // is told to stop meanwhile.
+  EditorEnd AwaitEditor(ProcessHandle& process);
+  EditorEnd EndOf(const ProcessEnd& ended, EditorEndKind kind);
+  // The outcome of the editor's end (asking the user when it needs to),
+  // and what the work file is from then on.
+  EditorOutcome Decide(const EditorEnd& end);
+  std::string HandOffQuestion(unsigned long status);
   bool WorkFileChanged();
+  std::unique_ptr<FileHandle> OpenOwnWorkFile();
 
   // The work file must read as UTF-8 from end to end before a source
   // file written in place is touched.
   void CheckWorkFile();
-  [[noreturn]] void EditorNotStarted(unsigned long error);
+  [[noreturn]] void EditorNotStarted(const std::string& whyNot);
+  [[noreturn]] void EditorFailed(const ProcessEnd& ended);
+  // The failure the editor's end is, after the outcome said so.
+  [[noreturn]] void ReportEditorFailure(const EditorEnd& end, const ProcessHandle* process,
+                                        const std::string& whyNot);
   [[noreturn]] void BadText(const ByteString& path, std::size_t line,
                             const char* problem);
   void WriteAnsi(std::u16string_view line, TextWriter& out);
 
-  bool editorStarted_ = false;
+  WorkFileState workFile_ = WorkFileState::ProgramsOwn;
   FileIdentity sourceIdentity_;
   FileIdentity workIdentity_;  // as ToWorkFile left it
   std::string ansiScratch_;

@@ -86,21 +86,24 @@ class MemoryPlatform : public refkanji::Platform {
                                const ByteString& fallback, std::size_t) override {
     return fallback;
   }
-  ByteString DefaultEditor() override { return "editor"; }
+  refkanji::EditorSources EditorCommandSources() override { return {}; }
+  refkanji::EditorHabits Habits() override { return {}; }
   ByteString TempDirectory() override { return ""; }
   char PathSeparator() override { return '/'; }
   refkanji::LocalTime Now() override { return {}; }
   std::unique_ptr<refkanji::FileHandle> OpenWorkFile(const ByteString&) override { Unused(); }
-  std::unique_ptr<refkanji::FileHandle> Create(const ByteString&, bool) override { Unused(); }
+  std::unique_ptr<refkanji::FileHandle> CreateWorkFile(const ByteString&) override { Unused(); }
+  std::unique_ptr<refkanji::WriteBackFile> OpenWriteBack(const ByteString&) override {
+    Unused();
+  }
   bool CreateExclusive(const ByteString&) override { Unused(); }
   void CheckWritable(const ByteString&) override { Unused(); }
   void Delete(const ByteString&) override { Unused(); }
   refkanji::FileIdentity Identify(const ByteString&) override { Unused(); }
   bool AnsiToUtf16(std::string_view, std::u16string&) override { Unused(); }
   bool Utf16ToAnsi(std::u16string_view, std::string&) override { Unused(); }
-  std::unique_ptr<refkanji::ProcessHandle> StartProcess(const ByteString&, const ByteString&,
-                                                        const ByteString&, bool,
-                                                        unsigned long&) override {
+  std::unique_ptr<refkanji::ProcessHandle> StartProcess(const refkanji::EditorCommand&,
+                                                        std::string&) override {
     Unused();
   }
   void DispatchMessages() override {}

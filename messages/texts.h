@@ -169,16 +169,22 @@ inline constexpr char kStoppedSuffix[] =
     "\u66F8\u304D\u623B\u3055\u305A\u306B\u7D42\u4E86\u3057\u307E"
     "\u3057\u305F";
 // エディタ「<editor>」は終了しましたが、ファイルは変更されていません。... (the guard's question)
-inline constexpr char kHandOffSuffix[] =
-    "\u300D\u306F\u7D42\u4E86\u3057\u307E\u3057\u305F\u304C\u3001"
-    "\u30D5\u30A1\u30A4\u30EB\u306F\u5909\u66F4\u3055\u308C\u3066"
-    "\u3044\u307E\u305B\u3093\u3002\n\u307E\u3060\u30A8\u30C7"
-    "\u30A3\u30BF\u3067\u30D5\u30A1\u30A4\u30EB\u3092\u958B\u3044"
-    "\u3066\u3044\u308B\u5834\u5408\u306F\u3001\u7DE8\u96C6\u3092"
-    "\u7D42\u3048\u3066\u4FDD\u5B58\u3057\u3066\u304B\u3089\u7D9A"
-    "\u3051\u3066\u304F\u3060\u3055\u3044\u3002\u53D6\u308A\u6D88"
-    "\u3059\u3068\u5143\u306E\u30D5\u30A1\u30A4\u30EB\u306F\u5909"
-    "\u66F4\u3055\u308C\u307E\u305B\u3093\u3002";
+// エディタ「<editor>」は終了コード <n> で終了しましたが、... (the same after a status other than 0)
+#define REFKANJI_HAND_OFF_REST \
+    "\u7D42\u4E86\u3057\u307E\u3057\u305F\u304C\u3001" \
+    "\u30D5\u30A1\u30A4\u30EB\u306F\u5909\u66F4\u3055\u308C\u3066" \
+    "\u3044\u307E\u305B\u3093\u3002\n\u307E\u3060\u30A8\u30C7" \
+    "\u30A3\u30BF\u3067\u30D5\u30A1\u30A4\u30EB\u3092\u958B\u3044" \
+    "\u3066\u3044\u308B\u5834\u5408\u306F\u3001\u7DE8\u96C6\u3092" \
+    "\u7D42\u3048\u3066\u4FDD\u5B58\u3057\u3066\u304B\u3089\u7D9A" \
+    "\u3051\u3066\u304F\u3060\u3055\u3044\u3002\u53D6\u308A\u6D88" \
+    "\u3059\u3068\u5143\u306E\u30D5\u30A1\u30A4\u30EB\u306F\u5909" \
+    "\u66F4\u3055\u308C\u307E\u305B\u3093\u3002"
+inline constexpr char kHandOffSuffix[] = "\u300D\u306F" REFKANJI_HAND_OFF_REST;
+inline constexpr char kHandOffWithCode[] =
+    "\u300D\u306F\u7D42\u4E86\u30B3\u30FC\u30C9 ";
+inline constexpr char kHandOffAfterCode[] = " \u3067" REFKANJI_HAND_OFF_REST;
+#undef REFKANJI_HAND_OFF_REST
 // (the box adds) [OK] で続けます。[キャンセル] で取り消します。
 inline constexpr char kHandOffBoxHint[] =
     "\n\n[OK] \u3067\u7D9A\u3051\u307E\u3059\u3002[\u30AD\u30E3"

@@ -3,55 +3,77 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "platform/platform.h"
+#include "platform/same_content.h"
 
 namespace refkanji {
 
-// `Target` is the system's open file, a FileHandle with two more
-// operations: Cut(), which empties it (nothing has been written yet), and
-// the static RemoveCopy(path).
+// `Target` is the system's open file, positioned at its start, with
+// Write, Close, CutAt(offset), which empties it from `offset` on and
+// writes from there, and RemoveCopy(path).
 //
-// The old content is cut only at the first write (or at Close), so that
-// the caller may still refuse its input after creating; if it never is,
-// the copy goes with the handle. Otherwise the copy goes only once Close
-// has succeeded; after any failure it stays, and OriginalCopy names it.
+// Nothing is written while the new text is the old one's start: the old
+// content is cut only at the first difference (or at Close, where the
+// old content is longer), and only from there on. A new text that is the
+// old one byte for byte never touches the file. Until the file has been
+// cut the copy goes with the handle; after that it goes only once Close
+// has succeeded, and after any failure it stays for OriginalCopy to name.
 template <class Target>
-class InPlaceWriter final : public FileHandle {
+class InPlaceWriter final : public WriteBackFile {
  public:
-  // `copy`: the old content's copy, empty where the file had none.
+  // `copy`: the old content's copy, empty where the file had none;
+  // `old` reads it.
   template <class... TargetArguments>
-  explicit InPlaceWriter(ByteString copy, TargetArguments&&... target)
-      : target_(std::forward<TargetArguments>(target)...), copy_(std::move(copy)) {}
+  InPlaceWriter(WriteBackChoice choice, ByteString copy, std::unique_ptr<FileHandle> old,
+                TargetArguments&&... target)
+      : WriteBackFile(choice),
+        target_(std::forward<TargetArguments>(target)...),
+        copy_(std::move(copy)),
+        same_(std::move(old)) {}
   ~InPlaceWriter() override {
-    if (!cut_ && !copy_.empty()) Target::RemoveCopy(copy_);
+    if (!cut_ && !copy_.empty()) target_.RemoveCopy(copy_);
   }
 
   std::size_t Read(char* buffer, std::size_t size) override { return target_.Read(buffer, size); }
   void Write(const char* data, std::size_t size) override {
-    Cut();
+    if (!cut_) {
+      const std::size_t same = same_.Match(data, size);
+      if (same == size) return;
+      Cut();
+      data += same;
+      size -= same;
+    }
     target_.Write(data, size);
   }
   ByteString OriginalCopy() const override { return copy_; }
+  bool LeftAsItWas() const override { return leftAsItWas_; }
 
   void Close() override {
-    Cut();
+    if (!cut_) {
+      leftAsItWas_ = same_.SameAtEnd();
+      if (!leftAsItWas_) Cut();  // the old content was longer
+    }
     target_.Close();
-    if (!copy_.empty()) Target::RemoveCopy(copy_);
+    if (!copy_.empty()) target_.RemoveCopy(copy_);
     copy_.clear();
   }
 
  private:
   void Cut() {
-    if (cut_) return;
     cut_ = true;  // even if cutting fails: the old content may be partly gone
-    target_.Cut();
+    same_.Release();
+    target_.CutAt(same_.Matched());
   }
 
   Target target_;
   ByteString copy_;
+  SameContent same_;
   bool cut_ = false;
+  bool leftAsItWas_ = false;
 };
 
 }  // namespace refkanji

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/write_back.h"
+
 namespace refkanji {
 
 // Paths, the editor command and arguments: bytes in the system ANSI code
@@ -38,14 +40,24 @@ class FileHandle {
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
   virtual void Write(const char* data, std::size_t size) = 0;
   virtual void Close() = 0;
-  // True when the written text replaces the old file only at a successful
-  // Close (so a failure before then leaves the old file as it was); false
-  // when the writes land in place.
-  virtual bool ReplacesWhole() const { return false; }
-  // While the writes land in place over a file that had content: the
-  // complete copy of that content, in the temp folder, kept until Close
-  // succeeds (and for good after a failure); empty otherwise.
+};
+
+// The user's file opened to be written back: which way it is written,
+// and why, as platform/write_back.h chooses for every system.
+class WriteBackFile : public FileHandle {
+ public:
+  explicit WriteBackFile(WriteBackChoice choice) : choice_(choice) {}
+  WriteBackChoice Choice() const { return choice_; }
+  // Written in place over a file that had content: the complete copy of
+  // that content, in the temp folder, kept until Close succeeds (and for
+  // good after a failure, once the file has been touched); empty otherwise.
   virtual ByteString OriginalCopy() const { return {}; }
+  // After Close: true when the new text was the old one byte for byte, so
+  // that the file was left as it was (no new file, no new time stamp).
+  virtual bool LeftAsItWas() const { return false; }
+
+ private:
+  WriteBackChoice choice_;
 };
 
 enum class WaitResult {
@@ -61,6 +73,41 @@ struct ProcessEnd {
   unsigned long code = 0;      // its exit status or code, or the signal
   std::string signalName;      // "SIGSEGV"; empty unless bySignal
   unsigned long long runMilliseconds = 0;  // from its start to its end
+  // After ProgramNotFound: why nothing ran, in the system's words.
+  std::string notFoundReason;
+};
+
+// The editor to start for one cycle, as one value: each system builds
+// from it what its process call takes.
+struct EditorCommand {
+  ByteString program;   // the command chosen (shell/editor_choice.h)
+  ByteString workFile;  // given to it as its last argument
+  // The program's standard input and output are the text (no file
+  // argument), so the editor must not have them.
+  bool streamsCarryText = false;
+};
+
+// Where the editor command may come from besides the settings file (see
+// shell/editor_choice.h), in this system's order.
+struct EditorSources {
+  // Named for this run, before the settings file; empty when unset.
+  ByteString forThisRun;
+  // After the settings file, the first that is not empty.
+  std::vector<ByteString> fallbacks;
+  // Whether an empty value in the settings file names no editor (so the
+  // fallbacks apply) rather than an empty command.
+  bool emptySettingNamesNone = false;
+};
+
+// What this system's editors expect and do, which the cycle follows.
+struct EditorHabits {
+  // The work file starts with the UTF-8 byte-order mark: Windows editors
+  // need it to read UTF-8; Linux ones show it as a character.
+  bool workFileByteOrderMark = true;
+  // Some launchers exit with a status other than 0 when they hand the file
+  // to a window already open, so that a quick end asks whatever the
+  // status (Windows). Elsewhere such a status is the user's abort.
+  bool handOffsExitNonZero = true;
 };
 
 class ProcessHandle {
@@ -119,8 +166,9 @@ class Platform {
                                        const ByteString& key,
                                        const ByteString& fallback,
                                        std::size_t maxBytes) = 0;
-  // The editor to use when the settings name none.
-  virtual ByteString DefaultEditor() = 0;
+  // Where the editor may come from besides the settings file.
+  virtual EditorSources EditorCommandSources() = 0;
+  virtual EditorHabits Habits() = 0;
   // The directory for the work file, unchanged (may be empty).
   virtual ByteString TempDirectory() = 0;
   virtual char PathSeparator() = 0;
@@ -136,21 +184,14 @@ class Platform {
   // with no other name. Anything else throws EForeignWorkFile, and the
   // file is neither read nor touched.
   virtual std::unique_ptr<FileHandle> OpenWorkFile(const ByteString& path) = 0;
-  // Creates a file to write, in one of two ways:
-  // - `privateFile` (the work file): the program's own file, created or
-  //   cut to zero length in place, readable by the user alone, never
-  //   reached through a link;
-  // - otherwise (the user's file): the new content replaces the old one
-  //   as a whole when Close succeeds; until then, and for good if writing
-  //   or closing fails, the file keeps its old content. Failing to create
-  //   reports what creating the file in place would (a read-only file:
-  //   access denied). Where the new file could not keep what the old one
-  //   had (its other names, owner, group, permissions), the text is written
-  //   in place instead, after a complete copy of the old content has been
-  //   made (FileHandle::OriginalCopy). Devices and FIFOs are written in
-  //   place.
-  virtual std::unique_ptr<FileHandle> Create(const ByteString& path,
-                                             bool privateFile) = 0;
+  // Creates the work file to write: the program's own file, created or
+  // cut to zero length in place, readable by the user alone, never
+  // reached through a link.
+  virtual std::unique_ptr<FileHandle> CreateWorkFile(const ByteString& path) = 0;
+  // Opens the user's file (empty: the standard output) to write it back,
+  // the way platform/write_back.h chooses. Failing to open reports what
+  // creating the file in place would (a read-only file: access denied).
+  virtual std::unique_ptr<WriteBackFile> OpenWriteBack(const ByteString& path) = 0;
   // Creates an empty file only the user may read, never through a link.
   // Returns false when the name is taken; throws on any other failure.
   virtual bool CreateExclusive(const ByteString& path) = 0;
@@ -188,15 +229,12 @@ class Platform {
   virtual bool AnsiIsCodePage932() { return false; }
 
   // --- the editor process ---
-  // Starts the editor. `commandLine` is the full line ("editor "path"");
-  // a system may instead use `editor` and `workFile` apart, so that the
-  // path never reaches a shell as code. `streamsCarryText`: the program's
-  // standard input and output are the text (no file argument), so the
-  // editor must not have them. On failure returns null and sets `error`
-  // to the system's error number (2 for a missing program).
-  virtual std::unique_ptr<ProcessHandle> StartProcess(
-      const ByteString& commandLine, const ByteString& editor,
-      const ByteString& workFile, bool streamsCarryText, unsigned long& error) = 0;
+  // Starts the editor on the work file, as this system starts programs
+  // (a system may refuse a command line too long for it: ERangeError). On
+  // failure returns null with `whyNot` set to the reason in the system's
+  // words (Windows: its error number, 2 for a missing program).
+  virtual std::unique_ptr<ProcessHandle> StartProcess(const EditorCommand& command,
+                                                      std::string& whyNot) = 0;
   // Handles the window messages waiting for this thread, if any.
   virtual void DispatchMessages() = 0;
 

@@ -4,18 +4,12 @@
 #include "cycle/kanji_filter.h"
 #include "messages/texts.h"
 #include "shell/command_line.h"
+#include "shell/editor_choice.h"
 #include "shell/work_file_name.h"
 
 namespace refkanji {
 
 namespace {
-
-constexpr std::size_t kProfileBuffer = 2048;
-
-ByteString ReadEditorCommand(Platform& platform) {
-  return platform.ReadProfileString("refkanji.ini", "Editor", "Program",
-                                    platform.DefaultEditor(), kProfileBuffer);
-}
 
 // The first byte of the last (UTF-8) character of a non-empty text.
 unsigned char LastCharacterLeadByte(const std::string& text) {
@@ -30,7 +24,7 @@ void TForm1::FormCreate() {
   const SourceChoice choice = ChooseSource(ArgumentsAfterProgram(platform_.Arguments()));
   SourceFileName = choice.sourceFileName;
   AnsiMode = choice.ansiMode;
-  EditorCommand = ReadEditorCommand(platform_);
+  EditorCommand = ChooseEditorCommand(platform_);
   WorkFileName = ReserveWorkFile(platform_);
 
   TKanjiFilter filter(platform_, EditorCommand, SourceFileName, WorkFileName, AnsiMode);
@@ -39,11 +33,17 @@ void TForm1::FormCreate() {
   // (An editor may have removed it: then there is nothing to name.)
   // A work file that is no longer ours is neither named nor deleted.
   auto settle = [&](Exception& failure) {
-    if (!filter.WorkFileHoldsEdit())
-      platform_.Delete(WorkFileName);
-    else if (platform_.Identify(WorkFileName).exists &&
-             !dynamic_cast<EForeignWorkFile*>(&failure))
-      failure.SetRecoveryFile(platform_.DisplayPath(WorkFileName));
+    switch (filter.WorkFile()) {
+      case WorkFileState::ProgramsOwn:
+        platform_.Delete(WorkFileName);
+        break;
+      case WorkFileState::UsersEdit:
+        if (platform_.Identify(WorkFileName).exists)
+          failure.SetRecoveryFile(platform_.DisplayPath(WorkFileName));
+        break;
+      case WorkFileState::NotOurs:
+        break;
+    }
     // Written in place up to the failure: the old content's copy says
     // what the source held.
     const ByteString& copy = filter.OriginalCopy();

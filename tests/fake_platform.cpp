@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "messages/errors.h"
+#include "platform/in_place_writer.h"
+#include "platform/replacing_writer.h"
+#include "platform/stream_writer.h"
 
 namespace refkanji::testing {
 
@@ -15,8 +18,8 @@ std::string Lower(std::string text) {
 
 class MemoryReader : public FileHandle {
  public:
-  MemoryReader(FakePlatform& platform, std::string content)
-      : platform_(platform), content_(std::move(content)) {}
+  MemoryReader(FakePlatform& platform, ByteString path, std::string content)
+      : platform_(platform), path_(std::move(path)), content_(std::move(content)) {}
   std::size_t Read(char* buffer, std::size_t size) override {
     platform_.Count(Operation::Read);
     const std::size_t n = std::min({size, platform_.readChunk, content_.size() - pos_});
@@ -25,74 +28,123 @@ class MemoryReader : public FileHandle {
     return n;
   }
   void Write(const char*, std::size_t) override { throw EInOutError(5); }
-  void Close() override { platform_.Count(Operation::Close); }
+  void Close() override {
+    platform_.closed.push_back(path_);
+    platform_.Count(Operation::Close);
+  }
 
  private:
   FakePlatform& platform_;
+  ByteString path_;
   std::string content_;
   std::size_t pos_ = 0;
 };
 
-// Writes in place (the work file, a user's file in `inPlace`), or, for
-// the user's file, into a staging copy that replaces the file only when
-// Close succeeds. `copy` names the kept copy of an in-place file's old
-// content, removed when Close succeeds. A user's file written in place
-// loses its old text only at the first write or at Close, as on the real
-// systems; if it never does, the copy goes with the handle.
+// A file's old content, for the write-back's comparison: a plain copy,
+// not an operation of its own.
+class OldContent : public FileHandle {
+ public:
+  explicit OldContent(std::string content) : content_(std::move(content)) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    const std::size_t n = std::min(size, content_.size() - pos_);
+    std::copy_n(content_.data() + pos_, n, buffer);
+    pos_ += n;
+    return n;
+  }
+  void Write(const char*, std::size_t) override { throw EInOutError(5); }
+  void Close() override {}
+
+ private:
+  std::string content_;
+  std::size_t pos_ = 0;
+};
+
+// The work file, written in place.
 class MemoryWriter : public FileHandle {
  public:
-  MemoryWriter(FakePlatform& platform, std::string& target, bool inPlace, ByteString copy = {})
-      : platform_(platform), target_(target), inPlace_(inPlace), copy_(std::move(copy)) {}
-  ~MemoryWriter() override {
-    if (!truncated_ && !copy_.empty()) platform_.files.erase(copy_);
-  }
+  MemoryWriter(FakePlatform& platform, ByteString path)
+      : platform_(platform), path_(std::move(path)) {}
   std::size_t Read(char*, std::size_t) override { throw EInOutError(5); }
   void Write(const char* data, std::size_t size) override {
     platform_.Count(Operation::Write);
-    Truncate();
-    (inPlace_ ? target_ : staged_).append(data, size);
+    platform_.files[path_].append(data, size);
   }
   void Close() override {
-    if (!inPlace_) platform_.writeBackEvents.push_back("close");
+    platform_.closed.push_back(path_);
     platform_.Count(Operation::Close);
-    Truncate();
-    if (!inPlace_) target_ = staged_;
-    if (!copy_.empty()) platform_.files.erase(copy_);
-    copy_.clear();
   }
-  bool ReplacesWhole() const override { return !inPlace_; }
-  ByteString OriginalCopy() const override { return copy_; }
+
+ protected:
+  FakePlatform& platform_;
+  ByteString path_;
+};
+
+// The user's file: a staging copy that replaces the file only when Close
+// succeeds (a ReplacingWriter's target).
+class StagedFile : public MemoryWriter {
+ public:
+  using MemoryWriter::MemoryWriter;
+  void Write(const char* data, std::size_t size) override {
+    platform_.Count(Operation::Write);
+    staged_.append(data, size);
+  }
+  void Close() override {
+    platform_.writeBackEvents.push_back("close");
+    MemoryWriter::Close();
+    platform_.files[path_] = staged_;
+    platform_.Touch(path_);
+  }
 
  private:
-  void Truncate() {
-    if (inPlace_ && !truncated_) target_.clear();
-    truncated_ = true;
-  }
-
-  FakePlatform& platform_;
-  std::string& target_;
-  bool inPlace_;
-  bool truncated_ = false;
   std::string staged_;
-  ByteString copy_;
+};
+
+// The user's file written in place (an InPlaceWriter's target), or a
+// stream.
+class InPlaceFile : public MemoryWriter {
+ public:
+  using MemoryWriter::MemoryWriter;
+  void Close() override {
+    platform_.writeBackEvents.push_back("close");
+    MemoryWriter::Close();
+  }
+  void CutAt(std::size_t offset) {
+    platform_.files[path_].resize(offset);
+    platform_.Touch(path_);
+  }
+  void RemoveCopy(const ByteString& copy) { platform_.files.erase(copy); }
 };
 
 class FakeProcess : public ProcessHandle {
  public:
   explicit FakeProcess(FakePlatform& platform) : platform_(platform) {}
-  WaitResult Wait(unsigned) override {
+  WaitResult Wait(unsigned milliseconds) override {
     try {
       platform_.Count(Operation::Wait);
     } catch (const EInOutError&) {
       return WaitResult::Failed;
     }
     if (!platform_.stopSignal.empty()) throw EStopped(platform_.stopSignal);
+    if (platform_.editorRunsFor) {
+      if (platform_.clock + milliseconds >= *platform_.editorRunsFor) {
+        platform_.clock = *platform_.editorRunsFor;
+        return WaitResult::Ended;
+      }
+      platform_.clock += milliseconds;
+      return WaitResult::TimedOut;
+    }
     if (platform_.waitResults.empty()) return platform_.waitResult;
     const WaitResult result = platform_.waitResults.front();
     if (platform_.waitResults.size() > 1) platform_.waitResults.erase(platform_.waitResults.begin());
     return result;
   }
-  ProcessEnd End() const override { return platform_.editorEnd; }
+  ProcessEnd End() const override {
+    ProcessEnd end = platform_.editorEnd;
+    if (platform_.editorRunsFor) end.runMilliseconds = *platform_.editorRunsFor;
+    // As Windows numbers a missing program.
+    if (end.notFoundReason.empty()) end.notFoundReason = std::to_string(2);
+    return end;
+  }
 
  private:
   FakePlatform& platform_;
@@ -109,6 +161,7 @@ void FakePlatform::Count(Operation operation) {
 ByteString FakePlatform::ReadProfileString(const ByteString&, const ByteString& section,
                                            const ByteString& key, const ByteString& fallback,
                                            std::size_t maxBytes) {
+  startUp.push_back("settings");
   const auto it = profile.find(Lower(section + "/" + key));
   if (it == profile.end()) return fallback;
   return it->second.substr(0, maxBytes - 1);
@@ -118,7 +171,7 @@ std::unique_ptr<FileHandle> FakePlatform::OpenRead(const ByteString& path) {
   Count(Operation::Open);
   const auto it = files.find(path);
   if (it == files.end()) throw EInOutError(2);
-  return std::make_unique<MemoryReader>(*this, it->second);
+  return std::make_unique<MemoryReader>(*this, path, it->second);
 }
 
 std::unique_ptr<FileHandle> FakePlatform::OpenWorkFile(const ByteString& path) {
@@ -129,25 +182,44 @@ std::unique_ptr<FileHandle> FakePlatform::OpenWorkFile(const ByteString& path) {
   return OpenRead(path);
 }
 
-std::unique_ptr<FileHandle> FakePlatform::Create(const ByteString& path, bool privateFile) {
-  if (!privateFile) writeBackEvents.push_back("create");
+std::unique_ptr<FileHandle> FakePlatform::CreateWorkFile(const ByteString& path) {
   Count(Operation::Create);
   if (readOnly.count(path)) throw EInOutError(5);
-  if (!privateFile && inPlace.count(path)) {
-    // The old content is copied first (a create of its own), then cut.
-    Count(Operation::Create);
-    const ByteString copy = tempDirectory + "/original-of-" + path;
-    files[copy] = files[path];
-    ++versions_[path];
-    return std::make_unique<MemoryWriter>(*this, files[path], true, copy);
+  files[path].clear();
+  Touch(path);
+  return std::make_unique<MemoryWriter>(*this, path);
+}
+
+std::unique_ptr<WriteBackFile> FakePlatform::OpenWriteBack(const ByteString& path) {
+  WriteBackFacts facts;
+  facts.standardOutput = path.empty();
+  facts.exists = files.count(path) != 0;
+  facts.otherNames = inPlace.count(path) != 0;
+  writeBackEvents.push_back("create");
+  Count(Operation::Create);
+  if (readOnly.count(path)) throw EInOutError(5);
+  const WriteBackChoice choice = ChooseWriteBack(facts);
+  switch (choice.way) {
+    case WriteBackWay::Stream:
+      files[path].clear();
+      return std::make_unique<StreamWriter>(choice, std::make_unique<InPlaceFile>(*this, path));
+    case WriteBackWay::InPlaceWithCopy: {
+      // The old content is copied first (a create of its own).
+      Count(Operation::Create);
+      const ByteString copy = tempDirectory + "/original-of-" + path;
+      files[copy] = files[path];
+      return std::make_unique<InPlaceWriter<InPlaceFile>>(
+          choice, copy, std::make_unique<OldContent>(files[path]), *this, path);
+    }
+    case WriteBackWay::Replace:
+      break;
   }
-  std::string& target = files[path];
-  if (privateFile) target.clear();
-  ++versions_[path];
-  return std::make_unique<MemoryWriter>(*this, target, privateFile);
+  return std::make_unique<ReplacingWriter<StagedFile>>(
+      choice, facts.exists ? std::make_unique<OldContent>(files[path]) : nullptr, *this, path);
 }
 
 bool FakePlatform::CreateExclusive(const ByteString& path) {
+  startUp.push_back("reserve");
   Count(Operation::Create);
   if (files.count(path)) return false;
   files[path];
@@ -180,8 +252,13 @@ FileIdentity FakePlatform::Identify(const ByteString& path) {
 bool FakePlatform::AnsiToUtf16(std::string_view bytes, std::u16string& out) {
   out.clear();
   for (unsigned char byte : bytes) {
-    if (byte >= 0x80) return false;
-    out.push_back(byte);
+    if (byte < 0x80) {
+      out.push_back(byte);
+      continue;
+    }
+    const auto extra = codePageExtras.find(byte);
+    if (extra == codePageExtras.end()) return false;
+    out.push_back(extra->second);
   }
   return true;
 }
@@ -189,30 +266,35 @@ bool FakePlatform::AnsiToUtf16(std::string_view bytes, std::u16string& out) {
 bool FakePlatform::Utf16ToAnsi(std::u16string_view text, std::string& out) {
   out.clear();
   for (char16_t unit : text) {
+    const auto extra = std::find_if(codePageExtras.begin(), codePageExtras.end(),
+                                    [&](const auto& entry) { return entry.second == unit; });
+    if (extra != codePageExtras.end()) {
+      out.push_back(static_cast<char>(extra->first));
+      continue;
+    }
     if (unit > 0xFF) return false;
     out.push_back(static_cast<char>(unit));
   }
   return true;
 }
 
-std::unique_ptr<ProcessHandle> FakePlatform::StartProcess(const ByteString& commandLine,
-                                                          const ByteString&,
-                                                          const ByteString& workFile,
-                                                          bool streamsCarryText,
-                                                          unsigned long& error) {
+std::unique_ptr<ProcessHandle> FakePlatform::StartProcess(const EditorCommand& command,
+                                                          std::string& whyNot) {
+  const ByteString commandLine = command.program + " \"" + command.workFile + "\"";
+  if (commandLine.size() >= 512) throw ERangeError();
   commandLines.push_back(commandLine);
-  streamsCarriedText.push_back(streamsCarryText);
+  streamsCarriedText.push_back(command.streamsCarryText);
   try {
     Count(Operation::Start);
   } catch (const EInOutError& failure) {
-    error = failure.Code();
+    whyNot = std::to_string(failure.Code());
     return nullptr;
   }
   if (startError != 0) {
-    error = startError;
+    whyNot = std::to_string(startError);
     return nullptr;
   }
-  editor(workFile);
+  editor(command.workFile);
   return std::make_unique<FakeProcess>(*this);
 }
 

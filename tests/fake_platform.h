@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,11 @@ class FakePlatform : public Platform {
   std::vector<ByteString> arguments;
   std::map<ByteString, std::string> profile;  // "Section/key" (lower case) -> value
   ByteString defaultEditor = "editor";
+  // The editor named for this run (REFKANJI_EDITOR on Linux).
+  ByteString editorForThisRun;
+  bool emptySettingNamesNone = false;
+  // Windows' habits unless a test says otherwise.
+  EditorHabits habits;
   ByteString tempDirectory = "/tmp";
   LocalTime now{2008, 3, 2, 9, 5, 3, 7};
   std::map<ByteString, std::string> files;
@@ -39,6 +45,9 @@ class FakePlatform : public Platform {
   unsigned long startError = 0;  // nonzero: the start fails so
   WaitResult waitResult = WaitResult::Ended;
   ProcessEnd editorEnd;  // how the editor ends: at once, with status 0
+  // Set: the editor runs this long on the fake clock, which each wait
+  // that times out moves on by its time-out (never a real wait).
+  std::optional<unsigned long long> editorRunsFor;
   std::string stopSignal;  // nonempty: the wait is stopped by this signal
   Answer answer = Answer::Unasked;  // to AskToContinue
   std::set<ByteString> notWritable;  // CheckWritable refuses these
@@ -46,12 +55,21 @@ class FakePlatform : public Platform {
   std::map<Operation, int> failAt;
   unsigned long failError = 5;
   std::size_t readChunk = 7;  // small reads exercise the line buffer
+  // Bytes from 80 up that the fake code page defines after all, and the
+  // code units they stand for.
+  std::map<unsigned char, char16_t> codePageExtras;
 
   // --- what the test reads back ---
   std::vector<std::string> errorBoxes;
   std::vector<std::string> messages;
   std::vector<ByteString> commandLines;
   int dispatches = 0;  // DispatchMessages calls
+  unsigned long long clock = 0;  // milliseconds, moved on by the waits
+  std::vector<unsigned long long> dispatchTimes;  // the clock at each dispatch
+  // The start-up inputs as they are taken: "arguments", "settings",
+  // "temp", "clock", "reserve" (the work file's name claimed).
+  std::vector<std::string> startUp;
+  std::vector<ByteString> closed;  // the files closed, in their order
   std::vector<bool> streamsCarriedText;  // StartProcess's flag, per start
   std::vector<std::string> questions;
   // "starts", "ended" of the write-back, and the user's file's "create"
@@ -62,18 +80,33 @@ class FakePlatform : public Platform {
   // Throws EInOutError when this is the failing call of its kind.
   void Count(Operation operation);
 
-  ProgramArguments Arguments() override { return ArgumentList{arguments}; }
+  ProgramArguments Arguments() override {
+    startUp.push_back("arguments");
+    return ArgumentList{arguments};
+  }
   ByteString ReadProfileString(const ByteString& fileName, const ByteString& section,
                                const ByteString& key, const ByteString& fallback,
                                std::size_t maxBytes) override;
-  ByteString DefaultEditor() override { return defaultEditor; }
-  ByteString TempDirectory() override { return tempDirectory; }
+  EditorSources EditorCommandSources() override {
+    return {editorForThisRun, {defaultEditor}, emptySettingNamesNone};
+  }
+  EditorHabits Habits() override { return habits; }
+  ByteString TempDirectory() override {
+    startUp.push_back("temp");
+    return tempDirectory;
+  }
   char PathSeparator() override { return '/'; }
-  LocalTime Now() override { return now; }
+  LocalTime Now() override {
+    startUp.push_back("clock");
+    return now;
+  }
 
   std::unique_ptr<FileHandle> OpenRead(const ByteString& path) override;
   std::unique_ptr<FileHandle> OpenWorkFile(const ByteString& path) override;
-  std::unique_ptr<FileHandle> Create(const ByteString& path, bool privateFile) override;
+  std::unique_ptr<FileHandle> CreateWorkFile(const ByteString& path) override;
+  // As the systems' openers do, through platform/write_back.h's choice and
+  // the shared writers.
+  std::unique_ptr<WriteBackFile> OpenWriteBack(const ByteString& path) override;
   bool CreateExclusive(const ByteString& path) override;
   void CheckWritable(const ByteString& path) override;
   void Delete(const ByteString& path) override;
@@ -88,12 +121,14 @@ class FakePlatform : public Platform {
   bool codePage932 = false;
   bool AnsiIsCodePage932() override { return codePage932; }
 
-  std::unique_ptr<ProcessHandle> StartProcess(const ByteString& commandLine,
-                                              const ByteString& editor,
-                                              const ByteString& workFile,
-                                              bool streamsCarryText,
-                                              unsigned long& error) override;
-  void DispatchMessages() override { ++dispatches; }
+  // Builds and records the command line as Windows does, and refuses
+  // one of 512 bytes or more as it does.
+  std::unique_ptr<ProcessHandle> StartProcess(const EditorCommand& command,
+                                              std::string& whyNot) override;
+  void DispatchMessages() override {
+    ++dispatches;
+    dispatchTimes.push_back(clock);
+  }
   void WriteBackStarts() override { writeBackEvents.push_back("starts"); }
   void WriteBackEnded() override { writeBackEvents.push_back("ended"); }
   Answer AskToContinue(const std::string& question) override {
@@ -103,6 +138,9 @@ class FakePlatform : public Platform {
   void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   std::string DisplayPath(const ByteString& path) override { return path; }
+
+ // Bumps the file's version, which Identify gives as its time.
+  void Touch(const ByteString& path) { ++versions_[path]; }
 
  private:
   std::map<ByteString, int> versions_;  // bumped on every change, for Identify

@@ -74,7 +74,7 @@ Result InBlocks(const std::string& content, LineBlockOptions options,
   TextReader reader(platform, "in", true);
   Result result;
   {
-    TextWriter writer(platform, "out", /*privateFile=*/true);
+    TextWriter writer(platform, "out", [&] { return platform.CreateWorkFile("out"); });
     LineBlockConverter converter(options);
     result.refused = converter.Run(reader, writer, conversion, 2);
     writer.Close();
@@ -146,7 +146,7 @@ TEST(LineBlockConverterTest, AReadFailureComesAfterTheBlocksBeforeIt) {
     platform.readChunk = 100;
     platform.failAt[testing::Operation::Read] = 20;
     TextReader reader(platform, "in", true);
-    TextWriter writer(platform, "out", /*privateFile=*/true);
+    TextWriter writer(platform, "out", [&] { return platform.CreateWorkFile("out"); });
     LineBlockConverter converter({workers, 64});
     EXPECT_THROW(converter.Run(reader, writer, Doubled, 2), EInOutError) << workers;
     writer.Close();
@@ -193,7 +193,7 @@ TEST(LineBlockConverterTest, ARefusedLineComesBeforeALaterReadFailure) {
   platform.readChunk = 16;
   platform.failAt[testing::Operation::Read] = 5;
   TextReader reader(platform, "in", true);
-  TextWriter writer(platform, "out", /*privateFile=*/true);
+  TextWriter writer(platform, "out", [&] { return platform.CreateWorkFile("out"); });
   LineBlockConverter converter({2, 8});
   EXPECT_EQ(converter.Run(reader, writer, Doubled, 2), 2u);
 }

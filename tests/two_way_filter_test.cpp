@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "messages/errors.h"
 #include "cycle/kanji_filter.h"
 #include "messages/texts.h"
@@ -101,6 +103,21 @@ TEST_F(CycleTest, AnsiModeReadsAndWritesTheCodePage) {
   EXPECT_EQ(platform.files.at("src.txt"), "a&#x00E9;&#x3042;&#x4E00;\r\n");
 }
 
+// Not only the first line: a leading U+FEFF goes from every line, both
+// ways, in ANSI mode as in UTF-8 mode.
+TEST_F(CycleTest, AnsiModeDropsALeadingByteOrderMarkFromEveryLine) {
+  platform.arguments = {"src.txt"};
+  platform.codePageExtras = {{0x80, u'\uFEFF'}};
+  platform.files = {{"src.txt", "\x80" "a\n\x80" "b\nc\x80"}};
+  platform.editor = [this](const ByteString& path) {
+    seen = platform.files[path];
+    platform.files[path] = "\xEF\xBB\xBF" "A\r\n\xEF\xBB\xBF" "B\r\nC\xEF\xBB\xBF\r\n";
+  };
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(seen, std::string(kBom) + "a\r\nb\r\nc\xEF\xBB\xBF\r\n");
+  EXPECT_EQ(platform.files.at("src.txt"), "A\r\nB\r\nC&#xFEFF;\r\n");
+}
+
 TEST_F(CycleTest, AnsiModeWritesTheUncarriedUnitsBetweenRunsItConverts) {
   platform.arguments = {"src.txt"};
   platform.files = {{"src.txt", "&#x3042;ab&#x3042;&#x3042;c&#x3042;"}};
@@ -180,6 +197,34 @@ TEST_F(CycleTest, WaitsThroughTimeOutsDispatchingMessages) {
     EXPECT_EQ(fresh.dispatches, c.timeOuts + 1);
     EXPECT_EQ(fresh.files.at("src.txt"), "edited\r\n");
   }
+}
+
+// The wait's time-out, on the fake clock: messages are handled before the
+// first wait and after every 100 ms the editor still runs.
+TEST_F(CycleTest, HandlesMessagesEvery100MillisecondsWhileTheEditorRuns) {
+  platform.files = {{"src.txt", "x"}};
+  platform.editorRunsFor = 350;
+  platform.editor = [this](const ByteString& path) { platform.files[path] = "edited\n"; };
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(platform.dispatchTimes, (std::vector<unsigned long long>{0, 100, 200, 300}));
+  EXPECT_EQ(platform.counts[Operation::Wait], 4);
+  EXPECT_EQ(platform.files.at("src.txt"), "edited\r\n");
+}
+
+// Each step closes the file it read before the file it wrote.
+TEST_F(CycleTest, ClosesTheFileReadBeforeTheFileWritten) {
+  platform.files = {{"src.txt", "x"}};
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(platform.closed, (std::vector<ByteString>{"src.txt", kWork, kWork, "src.txt"}));
+}
+
+// The main form takes its inputs in a fixed order: the command line, the
+// settings, then the temp folder and the clock for the work file's name.
+TEST_F(CycleTest, FormCreateTakesItsInputsInOrder) {
+  platform.files = {{"src.txt", "x"}};
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(platform.startUp,
+            (std::vector<std::string>{"arguments", "settings", "temp", "clock", "reserve"}));
 }
 
 TEST_F(CycleTest, AWorkFileNoLongerOursIsNeitherReadNorNamedNorDeleted) {
@@ -265,14 +310,18 @@ TEST_P(EditorOutcome, DecidesWhetherTheWorkFileGoesBack) {
   const OutcomeCase& c = GetParam();
   platform.files = {{"src.txt", "x"}};
   platform.profile["editor/program"] = "ed";
-  platform.editorEnd = {c.end.bySignal, c.end.code, c.end.signalName, c.end.runMilliseconds};
+  platform.editorEnd = {c.end.bySignal, c.end.code, c.end.signalName, c.end.runMilliseconds, ""};
   platform.answer = c.answer;
   if (c.edits) platform.editor = [this](const ByteString& path) { platform.files[path] = "y\n"; };
   EXPECT_EQ(Run(), c.exitCode);
   EXPECT_EQ(platform.files.at("src.txt"), c.source);
+  // The question names a status other than 0.
+  const std::string ended = c.end.code == 0 ? std::string(texts::kHandOffSuffix)
+                                            : texts::kHandOffWithCode +
+                                                  std::to_string(c.end.code) +
+                                                  texts::kHandOffAfterCode;
   EXPECT_EQ(platform.questions,
-            c.asked ? std::vector<std::string>{texts::kEditorPrefix + std::string("ed") +
-                                               texts::kHandOffSuffix}
+            c.asked ? std::vector<std::string>{texts::kEditorPrefix + std::string("ed") + ended}
                     : std::vector<std::string>{});
   if (c.message.empty()) {
     EXPECT_TRUE(platform.errorBoxes.empty());
@@ -327,6 +376,48 @@ const OutcomeCase kOutcomes[] = {
 INSTANTIATE_TEST_SUITE_P(, EditorOutcome, ::testing::ValuesIn(kOutcomes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Linux editors get no byte-order mark, and a quick status other than 0
+// is the user's abort there, not a hand-off to ask about.
+TEST_F(CycleTest, FollowsLinuxHabits) {
+  platform.habits = EditorHabits{.workFileByteOrderMark = false, .handOffsExitNonZero = false};
+  platform.files = {{"src.txt", "x"}};
+  RecordingEditor();
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(seen, "x\r\n");
+
+  platform.files = {{"src.txt", "x"}};
+  platform.questions.clear();
+  platform.profile["editor/program"] = "ed";
+  platform.editorEnd = {false, 1, "", kQuick, ""};
+  platform.answer = Answer::Continue;
+  EXPECT_EQ(Run(), 1);
+  EXPECT_TRUE(platform.questions.empty());
+  EXPECT_EQ(platform.errorBoxes, std::vector<std::string>{kStatus1 + "."});
+  EXPECT_EQ(platform.files, (std::map<ByteString, std::string>{{"src.txt", "x"}}));
+}
+
+// A text that comes back byte for byte as it was leaves the source alone,
+// replaced or written in place: no new file, no write, no new time.
+TEST_F(CycleTest, AnEditOfNothingLeavesTheSourceAlone) {
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "replaced");
+    FakePlatform fresh;
+    fresh.arguments = {"-u", "src.txt"};
+    fresh.files = {{"src.txt", "a\r\n&#x00E9;\r\n"}};
+    if (inPlace) fresh.inPlace = {"src.txt"};
+    // Saved again as it was: not a hand-off.
+    fresh.editor = [&fresh](const ByteString& path) {
+      fresh.files[path] = "\xEF\xBB\xBF" "a\r\n\xC3\xA9\r\n";
+    };
+    const FileIdentity before = fresh.Identify("src.txt");
+    ASSERT_EQ(CreateMainForm(fresh), 0);
+    EXPECT_EQ(fresh.Identify("src.txt"), before) << "touched";
+    EXPECT_EQ(fresh.files, (std::map<ByteString, std::string>{{"src.txt", "a\r\n&#x00E9;\r\n"}}))
+        << "the work file and any copy go";
+    EXPECT_TRUE(fresh.errorBoxes.empty());
+  }
+}
+
 TEST_F(CycleTest, AStopWhileTheEditorRunsKeepsOnlyAnEdit) {
   const std::string stopped = std::string("SIGTERM") + texts::kStoppedSuffix + ".";
   platform.stopSignal = "SIGTERM";
@@ -360,6 +451,7 @@ TEST_F(CycleTest, HoldsTheWriteBackTogetherFromItsCreationToItsClose) {
 
   platform.writeBackEvents.clear();
   platform.counts.clear();
+  platform.files["src.txt"] = "x";  // not yet as it would be written back
   // The source's, the last one (the work file is checked while converting,
   // so it has no close of its own for the check).
   platform.failAt[Operation::Close] = 4;

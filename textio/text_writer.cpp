@@ -11,11 +11,11 @@ namespace {
 constexpr std::size_t kFlushAt = 256 * 1024;
 }
 
-TextWriter::TextWriter(Platform& platform, const ByteString& path, bool privateFile)
+TextWriter::TextWriter(Platform& platform, const ByteString& path,
+                       const std::function<std::unique_ptr<FileHandle>()>& open)
     : platform_(platform),
       path_(path),
-      file_(NamingFile(platform, path, texts::kStandardOutput,
-                       [&] { return platform.Create(path, privateFile); })),
+      file_(NamingFile(platform, path, texts::kStandardOutput, open)),
       buffer_(new char[kFlushAt * 2]),
       capacity_(kFlushAt * 2) {}
 

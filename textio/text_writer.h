@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -11,9 +12,11 @@ namespace refkanji {
 
 class TextWriter {
  public:
-  // Creates `path` anew (empty: the standard output). `privateFile`: the
-  // file is the program's own (see Platform::Create).
-  TextWriter(Platform& platform, const ByteString& path, bool privateFile);
+  // Writes to the file `open` gives (Platform::CreateWorkFile or
+  // OpenWriteBack); `path` names it in failures (empty: the standard
+  // output).
+  TextWriter(Platform& platform, const ByteString& path,
+             const std::function<std::unique_ptr<FileHandle>()>& open);
 
   // Room for `size` more bytes at the end of what is pending; the caller
   // writes there, then hands the end of what it wrote to Commit.
@@ -27,10 +30,6 @@ class TextWriter {
   void EndLine();
   // Writes what is pending and closes the file.
   void Close();
-  // See FileHandle::ReplacesWhole.
-  bool ReplacesWhole() const { return file_->ReplacesWhole(); }
-  // See FileHandle::OriginalCopy.
-  ByteString OriginalCopy() const { return file_->OriginalCopy(); }
 
  private:
   void Flush();

@@ -11,7 +11,6 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/posix/errno_map.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/terminal_modes.h"
 #include "platform/posix/waiting_notice.h"
@@ -79,8 +78,10 @@ class EditorProcess : public ProcessHandle {
     } else {
       end_.code = static_cast<unsigned long>(WEXITSTATUS(status));
     }
-    if (viaShell_ && WIFEXITED(status) && WEXITSTATUS(status) == kShellNotFound)
+    if (viaShell_ && WIFEXITED(status) && WEXITSTATUS(status) == kShellNotFound) {
+      end_.notFoundReason = std::strerror(ENOENT);
       return WaitResult::ProgramNotFound;
+    }
     return WaitResult::Ended;
   }
 
@@ -114,11 +115,11 @@ bool NeedsShell(const ByteString& command) {
   return command.find_first_of("|&;<>()$`\\\"' \t\n*?[#~=%") != ByteString::npos;
 }
 
-std::unique_ptr<ProcessHandle> StartEditor(const ByteString& editor,
-                                           const ByteString& workFile, bool useTerminal,
-                                           unsigned long& error) {
+std::unique_ptr<ProcessHandle> StartEditor(const EditorCommand& command, std::string& whyNot) {
+  const ByteString& editor = command.program;
+  const ByteString& workFile = command.workFile;
   if (editor.empty()) {
-    error = 2;
+    whyNot = std::strerror(ENOENT);
     return nullptr;
   }
   const bool viaShell = NeedsShell(editor);
@@ -132,7 +133,7 @@ std::unique_ptr<ProcessHandle> StartEditor(const ByteString& editor,
   auto modes = std::make_unique<TerminalModes>();
   // In filter mode the standard streams carry the text: a terminal
   // editor gets the terminal instead, as vipe does.
-  const int terminal = useTerminal ? modes->Fd() : -1;
+  const int terminal = command.streamsCarryText ? modes->Fd() : -1;
   auto notice = std::make_unique<WaitingNotice>(editor, workFile);
   const unsigned long long started = MonotonicMilliseconds();
 
@@ -166,7 +167,7 @@ std::unique_ptr<ProcessHandle> StartEditor(const ByteString& editor,
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (failure != 0) {
-    error = WindowsErrorNumber(failure);
+    whyNot = std::strerror(failure);  // the system's reason, as git gives it
     return nullptr;
   }
   return std::make_unique<EditorProcess>(pid, viaShell, std::move(signals), std::move(modes),

@@ -9,12 +9,10 @@
 
 namespace refkanji::posix {
 
-// Null on failure, with `error` set to the Windows error number (2 when
-// the program is missing). `useTerminal`: the editor's standard input and
-// output are /dev/tty when it can be opened.
-std::unique_ptr<ProcessHandle> StartEditor(const ByteString& editor,
-                                           const ByteString& workFile, bool useTerminal,
-                                           unsigned long& error);
+// Null on failure, with `whyNot` set to the system's reason ("No such
+// file or directory"). When the streams carry the text, the editor's
+// standard input and output are /dev/tty where it can be opened.
+std::unique_ptr<ProcessHandle> StartEditor(const EditorCommand& command, std::string& whyNot);
 
 // True when the command needs a shell to mean what it says.
 bool NeedsShell(const ByteString& command);

@@ -14,6 +14,8 @@
 #include "messages/errors.h"
 #include "messages/texts.h"
 #include "platform/in_place_writer.h"
+#include "platform/replacing_writer.h"
+#include "platform/stream_writer.h"
 #include "platform/posix/background_close.h"
 #include "platform/posix/background_sync.h"
 #include "platform/posix/errno_map.h"
@@ -51,6 +53,10 @@ class ScopedFd {
   }
   int get() const { return fd_; }
   int release() { return std::exchange(fd_, -1); }
+  void reset(int fd) {
+    ScopedFd old(fd_);
+    fd_ = fd;
+  }
 
  private:
   int fd_;
@@ -125,6 +131,14 @@ class FdFile : public FileHandle {
 
   int Descriptor() const { return fd_; }
 
+ protected:
+  // Goes on writing at `offset`, as if everything before it had been
+  // written here.
+  void MoveTo(off_t offset) {
+    if (::lseek(fd_, offset, SEEK_SET) < 0) Fail();
+    written_ = writtenBack_ = static_cast<std::size_t>(offset);
+  }
+
  private:
   int fd_;
   bool owned_;
@@ -189,10 +203,10 @@ int CreateBeside(int dir, mode_t mode, std::string& name) {
   return -1;
 }
 
-// Writes the user's file as a whole or not at all: the text goes to a new
-// file beside it, which takes the old one's place only once it is safely
-// on disk and has the old one's owner, group, mode, ACL and attributes.
-// A failure anywhere before that leaves the old file as it was.
+// The new file beside the user's (a ReplacingWriter's target): it takes
+// the old one's place only once it is safely on disk and has the old
+// one's owner, group, mode, ACL and attributes. A failure anywhere before
+// that leaves the old file as it was.
 class ReplacingFile : public FileHandle {
  public:
   // `original`: the old file, open, and its status (none for a new file).
@@ -211,8 +225,6 @@ class ReplacingFile : public FileHandle {
 
   std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
   void Write(const char* data, std::size_t size) override { file_.Write(data, size); }
-
-  bool ReplacesWhole() const override { return true; }
 
   void Close() override {
     // Writing has cleared the set-ID bits and file capabilities of a file
@@ -247,10 +259,11 @@ class InPlaceTarget : public FdFile {
  public:
   InPlaceTarget(int fd, mode_t mode) : FdFile(fd, true, true), mode_(mode) {}
 
-  void Cut() {
-    if (::ftruncate(Descriptor(), 0) != 0) Fail();
+  void CutAt(off_t offset) {
+    if (::ftruncate(Descriptor(), offset) != 0) Fail();
+    MoveTo(offset);
   }
-  static void RemoveCopy(const std::string& copy) { ::unlink(copy.c_str()); }
+  void RemoveCopy(const std::string& copy) { ::unlink(copy.c_str()); }
 
   void Close() override {
     // Writing without privilege clears the set-ID bits; the owner may set
@@ -285,8 +298,16 @@ std::string CopyToTempFolder(int from, const ByteString& directory) {
   return path;
 }
 
-std::unique_ptr<FileHandle> WriteInPlace(ScopedFd& writer, const std::string& target,
-                                         const struct stat& st, const ByteString& tempDirectory) {
+// The user's file as it is, to compare the new text with; null where it
+// cannot be read (a write-only file): the text is then written.
+std::unique_ptr<FileHandle> OldContent(const std::string& target) {
+  const int fd = ::open(target.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  return fd < 0 ? nullptr : std::make_unique<FdFile>(fd, true, false);
+}
+
+std::unique_ptr<WriteBackFile> WriteInPlace(WriteBackChoice choice, ScopedFd& writer,
+                                            const std::string& target, const struct stat& st,
+                                            const ByteString& tempDirectory) {
   std::string copy;
   if (st.st_size > 0) {
     ScopedFd reader(::open(target.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
@@ -298,12 +319,13 @@ std::unique_ptr<FileHandle> WriteInPlace(ScopedFd& writer, const std::string& ta
     }
     copy = CopyToTempFolder(reader.get(), tempDirectory);
   }
-  return std::make_unique<InPlaceWriter<InPlaceTarget>>(copy, writer.release(), st.st_mode & 07777);
+  return std::make_unique<InPlaceWriter<InPlaceTarget>>(choice, copy, OldContent(target),
+                                                        writer.release(), st.st_mode & 07777);
 }
 
 // Devices and FIFOs take the text in place; they have no content of their
 // own to keep. A FIFO without a reader is refused rather than waited on.
-std::unique_ptr<FileHandle> WriteToSpecialFile(const std::string& target, bool fifo) {
+std::unique_ptr<FileHandle> OpenStream(const std::string& target, bool fifo) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (fifo && errno == ENXIO) throw EInOutError(kPipeNotConnected);
@@ -314,62 +336,10 @@ std::unique_ptr<FileHandle> WriteToSpecialFile(const std::string& target, bool f
   return std::make_unique<FdFile>(fd, true, true);
 }
 
-std::unique_ptr<FileHandle> ReplaceUserFile(const ByteString& path,
-                                            const ByteString& tempDirectory) {
-  // Through a symbolic link, the file it points to is the one to replace.
-  std::string target = path;
-  bool resolved = false;
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-    resolved = true;
-  }
-  struct stat st;
-  if (::stat(target.c_str(), &st) != 0) {
-    if (errno != ENOENT) Fail();
-    // A new file: made as creating it in place would make it (umask, the
-    // folder's default ACL), and put in place whole.
-    ScopedFd dir(::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) Fail();
-    std::string temporary;
-    const int fd = CreateBeside(dir.get(), 0666, temporary);
-    if (fd < 0) Fail();
-    return std::make_unique<ReplacingFile>(fd, dir.release(), temporary, NameOf(target), -1,
-                                           nullptr);
-  }
-  if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))
-    return WriteToSpecialFile(target, S_ISFIFO(st.st_mode));
-  // Refuse what writing in place would refuse (a read-only file, a
-  // directory) before anything is made.
-  ScopedFd original(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-  if (original.get() < 0) Fail();
-  if (::fstat(original.get(), &st) != 0) Fail();
-  if (!S_ISREG(st.st_mode)) {
-    errno = EACCES;
-    Fail();
-  }
-  // A file with other names must keep them; a link that could not be
-  // followed to its end must stay a link.
-  struct stat link;
-  const bool unresolvedLink = !resolved && ::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-  if (st.st_nlink > 1 || unresolvedLink) return WriteInPlace(original, target, st, tempDirectory);
-
-  ScopedFd dir(::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) Fail();
-  std::string temporary;
-  ScopedFd fd(CreateBeside(dir.get(), 0600, temporary));
-  if (fd.get() < 0) {
-    // A folder the user may not write to: the file itself may still be.
-    if (errno == EACCES || errno == EPERM) return WriteInPlace(original, target, st, tempDirectory);
-    Fail();
-  }
-  // Only a file that can have all the old one had may take its place.
-  if (!CopyMetadata(original.get(), fd.get(), st)) {
-    ::unlinkat(dir.get(), temporary.c_str(), 0);
-    return WriteInPlace(original, target, st, tempDirectory);
-  }
-  return std::make_unique<ReplacingFile>(fd.release(), dir.release(), temporary, NameOf(target),
-                                         original.release(), &st);
+std::unique_ptr<FileHandle> StandardOutput() {
+  if (StandardStreamClosedAtStart(STDOUT_FILENO) || ::fcntl(STDOUT_FILENO, F_GETFD) == -1)
+    throw EInOutError(kNoStandardOutput);
+  return std::make_unique<FdFile>(STDOUT_FILENO, false, false);
 }
 
 }  // namespace
@@ -419,14 +389,7 @@ std::unique_ptr<FileHandle> OpenOwnFile(const ByteString& path) {
   return std::make_unique<FdFile>(file.release(), true, false);
 }
 
-std::unique_ptr<FileHandle> CreateForWriting(const ByteString& path, bool privateFile,
-                                             const ByteString& tempDirectory) {
-  if (path.empty()) {
-    if (StandardStreamClosedAtStart(STDOUT_FILENO) || ::fcntl(STDOUT_FILENO, F_GETFD) == -1)
-      throw EInOutError(kNoStandardOutput);
-    return std::make_unique<FdFile>(STDOUT_FILENO, false, false);
-  }
-  if (!privateFile) return ReplaceUserFile(path, tempDirectory);
+std::unique_ptr<FileHandle> CreateWorkFile(const ByteString& path) {
   // Emptied only when it is not empty already (the work file has just
   // been made so): ext4 takes a truncation as a sign that a file is being
   // rewritten, and pushes it to the disk as it is closed, which a
@@ -437,6 +400,83 @@ std::unique_ptr<FileHandle> CreateForWriting(const ByteString& path, bool privat
   if (::fstat(fd.get(), &st) != 0) Fail();
   if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd.get(), 0) != 0) Fail();
   return std::make_unique<FdFile>(fd.release(), true, false);
+}
+
+std::unique_ptr<WriteBackFile> OpenWriteBack(const ByteString& path,
+                                             const ByteString& tempDirectory) {
+  WriteBackFacts facts;
+  if (path.empty()) {
+    facts.standardOutput = true;
+    return std::make_unique<StreamWriter>(ChooseWriteBack(facts), StandardOutput());
+  }
+  // Through a symbolic link, the file it points to is the one written.
+  std::string target = path;
+  bool resolved = false;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+    resolved = true;
+  }
+  struct stat st {};
+  ScopedFd original, dir, beside;
+  std::string temporary;
+  const auto openFolder = [&] {
+    dir.reset(::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) Fail();
+  };
+  if (::stat(target.c_str(), &st) != 0) {
+    if (errno != ENOENT) Fail();
+    facts.exists = false;
+  } else if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
+    facts.device = true;
+  } else {
+    // Refuse what writing in place would refuse (a read-only file, a
+    // directory) before anything is made.
+    original.reset(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (original.get() < 0) Fail();
+    if (::fstat(original.get(), &st) != 0) Fail();
+    if (!S_ISREG(st.st_mode)) {
+      errno = EACCES;
+      Fail();
+    }
+    facts.otherNames = st.st_nlink > 1;
+    struct stat link;
+    facts.keptLink = !resolved && ::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    facts.fileBesideMade = [&] {
+      openFolder();
+      beside.reset(CreateBeside(dir.get(), 0600, temporary));
+      if (beside.get() >= 0) return true;
+      // A folder the user may not write to: the file itself may still be.
+      if (errno == EACCES || errno == EPERM) return false;
+      Fail();
+    };
+    facts.fileBesideKeepsAll = [&] {
+      if (CopyMetadata(original.get(), beside.get(), st)) return true;
+      ::unlinkat(dir.get(), temporary.c_str(), 0);
+      return false;
+    };
+  }
+  const WriteBackChoice choice = ChooseWriteBack(facts);
+  switch (choice.way) {
+    case WriteBackWay::Stream:
+      return std::make_unique<StreamWriter>(choice, OpenStream(target, S_ISFIFO(st.st_mode)));
+    case WriteBackWay::InPlaceWithCopy:
+      return WriteInPlace(choice, original, target, st, tempDirectory);
+    case WriteBackWay::Replace:
+      break;
+  }
+  if (!facts.exists) {
+    // A new file: made as creating it in place would make it (umask, the
+    // folder's default ACL).
+    openFolder();
+    beside.reset(CreateBeside(dir.get(), 0666, temporary));
+    if (beside.get() < 0) Fail();
+    return std::make_unique<ReplacingWriter<ReplacingFile>>(
+        choice, nullptr, beside.release(), dir.release(), temporary, NameOf(target), -1, nullptr);
+  }
+  return std::make_unique<ReplacingWriter<ReplacingFile>>(
+      choice, OldContent(target), beside.release(), dir.release(), temporary, NameOf(target),
+      original.release(), &st);
 }
 
 bool CreateExclusively(const ByteString& path) {

@@ -14,14 +14,15 @@ std::unique_ptr<FileHandle> OpenForReading(const ByteString& path);
 // The program's own file only: no link, a regular file of this user with
 // one name; otherwise EForeignWorkFile.
 std::unique_ptr<FileHandle> OpenOwnFile(const ByteString& path);
-// `privateFile`: creates or truncates in place, mode 0600, never through a
-// symbolic link. Otherwise the new content replaces the file (the one a
-// link points to) only when Close succeeds, on disk, with the old file's
-// owner, group, mode, ACL and extended attributes. Where the new file
-// could not have them all, or would lose the file's other hard links, the
-// file is written in place, after a complete copy of it has been made in
-// `tempDirectory`. Character devices and FIFOs are written in place.
-std::unique_ptr<FileHandle> CreateForWriting(const ByteString& path, bool privateFile,
+// The work file: created or truncated in place, mode 0600, never through
+// a symbolic link.
+std::unique_ptr<FileHandle> CreateWorkFile(const ByteString& path);
+// The user's file (empty: the standard output), written back the way
+// platform/write_back.h chooses: replaced (the file a link points to),
+// with the old file's owner, group, mode, ACL and extended attributes, on
+// disk, at Close; or in place, after a complete copy of it has been made
+// in `tempDirectory`; or, a character device or FIFO, as a stream.
+std::unique_ptr<WriteBackFile> OpenWriteBack(const ByteString& path,
                                              const ByteString& tempDirectory);
 bool CreateExclusively(const ByteString& path);
 FileIdentity IdentifyFile(const ByteString& path);

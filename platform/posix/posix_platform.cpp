@@ -1,5 +1,6 @@
 #include "platform/posix/posix_platform.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,6 +42,24 @@ ByteString ConfigDirectory() {
   return directory;
 }
 
+// Whether PATH holds a program of this name that may be run, as
+// execvp would find it.
+bool OnPath(const char* name) {
+  const ByteString path = Variable("PATH");
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find(':', start);
+    const ByteString folder = path.substr(start, end == ByteString::npos ? end : end - start);
+    const ByteString program = (folder.empty() ? ByteString(".") : folder) + "/" + name;
+    struct stat st;
+    if (::stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::access(program.c_str(), X_OK) == 0)
+      return true;
+    if (end == ByteString::npos) return false;
+    start = end + 1;
+  }
+}
+
 void Tell(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", texts::kTitle, text.c_str());
   std::fflush(stderr);
@@ -69,12 +88,25 @@ ByteString PosixPlatform::ReadProfileString(const ByteString& fileName,
   return value && !value->empty() ? *value : fallback;
 }
 
-ByteString PosixPlatform::DefaultEditor() {
-  for (const char* name : {"VISUAL", "EDITOR"}) {
-    ByteString editor = Variable(name);
-    if (!editor.empty()) return editor;
-  }
-  return "vi";
+// As Debian's tools choose: the editor named for this program's run, the
+// settings file, $VISUAL, $EDITOR, then the system's `editor` (the
+// alternative Debian keeps) where it is on PATH, and vi. An empty
+// Program= names none, as git's core.editor.
+EditorSources PosixPlatform::EditorCommandSources() {
+  EditorSources sources;
+  sources.forThisRun = Variable("REFKANJI_EDITOR");
+  sources.fallbacks = {Variable("VISUAL"), Variable("EDITOR")};
+  if (OnPath("editor")) sources.fallbacks.push_back("editor");
+  sources.fallbacks.push_back("vi");
+  sources.emptySettingNamesNone = true;
+  return sources;
+}
+
+// Linux editors take UTF-8 without a byte-order mark (nano shows one as a
+// character), and a status other than 0 is the user's abort (vim's :cq),
+// as git, crontab and vipe take it.
+EditorHabits PosixPlatform::Habits() {
+  return EditorHabits{.workFileByteOrderMark = false, .handOffsExitNonZero = false};
 }
 
 ByteString PosixPlatform::TempDirectory() {
@@ -109,8 +141,12 @@ std::unique_ptr<FileHandle> PosixPlatform::OpenWorkFile(const ByteString& path) 
   return OpenOwnFile(path);
 }
 
-std::unique_ptr<FileHandle> PosixPlatform::Create(const ByteString& path, bool privateFile) {
-  return CreateForWriting(path, privateFile, TempDirectory());
+std::unique_ptr<FileHandle> PosixPlatform::CreateWorkFile(const ByteString& path) {
+  return posix::CreateWorkFile(path);
+}
+
+std::unique_ptr<WriteBackFile> PosixPlatform::OpenWriteBack(const ByteString& path) {
+  return posix::OpenWriteBack(path, TempDirectory());
 }
 
 bool PosixPlatform::CreateExclusive(const ByteString& path) { return CreateExclusively(path); }
@@ -133,12 +169,9 @@ std::size_t PosixPlatform::Utf16ToAnsiPrefix(std::u16string_view text, std::stri
   return codePage_.FromUtf16Prefix(text, out);
 }
 
-std::unique_ptr<ProcessHandle> PosixPlatform::StartProcess(const ByteString& /*commandLine*/,
-                                                           const ByteString& editor,
-                                                           const ByteString& workFile,
-                                                           bool streamsCarryText,
-                                                           unsigned long& error) {
-  return StartEditor(editor, workFile, streamsCarryText, error);
+std::unique_ptr<ProcessHandle> PosixPlatform::StartProcess(const EditorCommand& command,
+                                                           std::string& whyNot) {
+  return StartEditor(command, whyNot);
 }
 
 MemoryPrefault PosixPlatform::BlockMemoryPrefault() { return PrefaultMemory; }

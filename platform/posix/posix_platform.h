@@ -16,14 +16,16 @@ class PosixPlatform : public Platform {
   ByteString ReadProfileString(const ByteString& fileName, const ByteString& section,
                                const ByteString& key, const ByteString& fallback,
                                std::size_t maxBytes) override;
-  ByteString DefaultEditor() override;
+  EditorSources EditorCommandSources() override;
+  EditorHabits Habits() override;
   ByteString TempDirectory() override;
   char PathSeparator() override { return '/'; }
   LocalTime Now() override;
 
   std::unique_ptr<FileHandle> OpenRead(const ByteString& path) override;
   std::unique_ptr<FileHandle> OpenWorkFile(const ByteString& path) override;
-  std::unique_ptr<FileHandle> Create(const ByteString& path, bool privateFile) override;
+  std::unique_ptr<FileHandle> CreateWorkFile(const ByteString& path) override;
+  std::unique_ptr<WriteBackFile> OpenWriteBack(const ByteString& path) override;
   bool CreateExclusive(const ByteString& path) override;
   void CheckWritable(const ByteString& path) override;
   void Delete(const ByteString& path) override;
@@ -34,11 +36,8 @@ class PosixPlatform : public Platform {
   std::size_t Utf16ToAnsiPrefix(std::u16string_view text, std::string& out) override;
   bool AnsiIsCodePage932() override { return codePage_.IsCodePage932(); }
 
-  std::unique_ptr<ProcessHandle> StartProcess(const ByteString& commandLine,
-                                              const ByteString& editor,
-                                              const ByteString& workFile,
-                                              bool streamsCarryText,
-                                              unsigned long& error) override;
+  std::unique_ptr<ProcessHandle> StartProcess(const EditorCommand& command,
+                                              std::string& whyNot) override;
   void DispatchMessages() override {}
   MemoryPrefault BlockMemoryPrefault() override;
   void WriteBackStarts() override;

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cwchar>
 #include <string>
 #include <utility>
@@ -12,6 +14,8 @@
 #include "platform/in_place_writer.h"
 #include "platform/win32/wide_path.h"
 #include "platform/win32/wide_text.h"
+#include "platform/replacing_writer.h"
+#include "platform/stream_writer.h"
 
 namespace refkanji::win32 {
 
@@ -134,16 +138,19 @@ HANDLE CreateBeside(const std::wstring& prefix, std::wstring& name) {
   return INVALID_HANDLE_VALUE;
 }
 
-// Writes the user's file as a whole or not at all: the text goes to a new
-// file beside it, which takes the old one's place (keeping its attributes
-// and security) only once it is on the disk. Until then, and for good if
-// anything fails before, the old file stays as it was.
+// The new file beside the user's (a ReplacingWriter's target): it takes
+// the old one's place (keeping its attributes and security) only once it
+// is on the disk. Until then, and for good if anything fails before, the
+// old file stays as it was.
 class ReplacingFile : public FileHandle {
  public:
-  ReplacingFile(HANDLE handle, std::wstring replacement, std::wstring target)
+  // `newFile`: there is no file to replace, the new one simply takes its
+  // name.
+  ReplacingFile(HANDLE handle, std::wstring replacement, std::wstring target, bool newFile)
       : file_(handle, true, true),
         replacement_(std::move(replacement)),
-        target_(std::move(target)) {}
+        target_(std::move(target)),
+        newFile_(newFile) {}
   ~ReplacingFile() override {
     if (!replacement_.empty()) {
       file_.Abandon();
@@ -154,18 +161,19 @@ class ReplacingFile : public FileHandle {
   std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
   void Write(const char* data, std::size_t size) override { file_.Write(data, size); }
 
-  bool ReplacesWhole() const override { return true; }
-
   void Close() override {
     file_.Close();
-    if (!ReplaceFileW(target_.c_str(), replacement_.c_str(), nullptr,
-                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    const auto takeTheName = [&] {
+      return MoveFileExW(replacement_.c_str(), target_.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    };
+    if (newFile_) {
+      if (!takeTheName()) Fail();
+    } else if (!ReplaceFileW(target_.c_str(), replacement_.c_str(), nullptr,
+                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
       const DWORD error = GetLastError();
       // Gone meanwhile: the new text simply takes its name.
-      if (error != ERROR_FILE_NOT_FOUND ||
-          !MoveFileExW(replacement_.c_str(), target_.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw EInOutError(error);
+      if (error != ERROR_FILE_NOT_FOUND || !takeTheName()) throw EInOutError(error);
     }
     replacement_.clear();
   }
@@ -174,6 +182,7 @@ class ReplacingFile : public FileHandle {
   HandleFile file_;
   std::wstring replacement_;
   std::wstring target_;
+  bool newFile_;
 };
 
 // The user's file, open for writing at its start, written in place by an
@@ -182,8 +191,10 @@ class InPlaceTarget : public HandleFile {
  public:
   explicit InPlaceTarget(HANDLE handle) : HandleFile(handle, true, true) {}
 
-  void Cut() {
-    if (!SetEndOfFile(Handle())) Fail();  // at offset 0: nothing written yet
+  void CutAt(std::uint64_t offset) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(Handle(), at, nullptr, FILE_BEGIN) || !SetEndOfFile(Handle())) Fail();
   }
   static void RemoveCopy(const ByteString& copy) {
     DeleteFileW(WideFromPathBytes(copy).c_str());
@@ -221,9 +232,20 @@ ByteString CopyToTempFolder(const std::wstring& path, const ByteString& tempDire
   return PathBytesFromWide(name);
 }
 
+// The user's file as it is, to compare the new text with; null where it
+// cannot be read: the text is then written.
+std::unique_ptr<FileHandle> OldContent(const std::wstring& path) {
+  // It may be open for writing here already: share that.
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return file == INVALID_HANDLE_VALUE ? nullptr : std::make_unique<HandleFile>(file, true, false);
+}
+
 // `file` is the user's file, open for writing at its start.
-std::unique_ptr<FileHandle> WriteInPlace(HANDLE file, const std::wstring& path,
-                                         const ByteString& tempDirectory) {
+std::unique_ptr<WriteBackFile> WriteInPlace(WriteBackChoice choice, HANDLE file,
+                                            const std::wstring& path,
+                                            const ByteString& tempDirectory) {
   ByteString copy;
   try {
     LARGE_INTEGER size{};
@@ -233,36 +255,13 @@ std::unique_ptr<FileHandle> WriteInPlace(HANDLE file, const std::wstring& path,
     CloseHandle(file);
     throw;
   }
-  return std::make_unique<InPlaceWriter<InPlaceTarget>>(copy, file);
+  return std::make_unique<InPlaceWriter<InPlaceTarget>>(choice, copy, OldContent(path), file);
 }
 
-std::unique_ptr<FileHandle> ReplaceUserFile(const std::wstring& path,
-                                            const ByteString& tempDirectory) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  // A new file has no old text to keep.
-  if (attributes == INVALID_FILE_ATTRIBUTES)
-    return std::make_unique<HandleFile>(CreateInPlace(path), true, true);
-  // Refuse what creating the file in place would refuse, before anything
-  // is made: a read-only, hidden or system file, a folder, a file another
-  // program holds without sharing writes.
-  if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                    FILE_ATTRIBUTE_DIRECTORY))
-    throw EInOutError(ERROR_ACCESS_DENIED);
-  const HANDLE probe = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) Fail();
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool plain = GetFileInformationByHandle(probe, &info) && info.nNumberOfLinks == 1 &&
-                     !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-  // Its other names, or the link, must stay: write it in place.
-  if (!plain) return WriteInPlace(probe, path, tempDirectory);
-  const std::wstring target = FullPath(path);
-  std::wstring replacement;
-  const HANDLE file = CreateBeside(FolderPrefix(target), replacement);
-  // Where no file can be made beside it, in place is all there is.
-  if (file == INVALID_HANDLE_VALUE) return WriteInPlace(probe, path, tempDirectory);
-  CloseHandle(probe);
-  return std::make_unique<ReplacingFile>(file, replacement, target);
+std::unique_ptr<FileHandle> StandardOutput() {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!IsHandle(output)) throw EInOutError(kNoStandardOutput);
+  return std::make_unique<HandleFile>(output, false, false);
 }
 
 }  // namespace
@@ -308,16 +307,58 @@ std::unique_ptr<FileHandle> OpenOwnFile(const ByteString& path) {
   return handle;
 }
 
-std::unique_ptr<FileHandle> CreateForWriting(const ByteString& path, bool privateFile,
+std::unique_ptr<FileHandle> CreateWorkFile(const ByteString& path) {
+  return std::make_unique<HandleFile>(CreateInPlace(WideFromPathBytes(path)), true, false);
+}
+
+std::unique_ptr<WriteBackFile> OpenWriteBack(const ByteString& path,
                                              const ByteString& tempDirectory) {
+  WriteBackFacts facts;
   if (path.empty()) {
-    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (!IsHandle(output)) throw EInOutError(kNoStandardOutput);
-    return std::make_unique<HandleFile>(output, false, false);
+    facts.standardOutput = true;
+    return std::make_unique<StreamWriter>(ChooseWriteBack(facts), StandardOutput());
   }
   const std::wstring name = WideFromPathBytes(path);
-  if (!privateFile) return ReplaceUserFile(name, tempDirectory);
-  return std::make_unique<HandleFile>(CreateInPlace(name), true, false);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  HANDLE probe = INVALID_HANDLE_VALUE, beside = INVALID_HANDLE_VALUE;
+  std::wstring target, replacement;
+  const auto makeFileBeside = [&] {
+    target = FullPath(name);
+    beside = CreateBeside(FolderPrefix(target), replacement);
+    return beside != INVALID_HANDLE_VALUE;
+  };
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    facts.exists = false;
+  } else {
+    // Refuse what creating the file in place would refuse, before anything
+    // is made: a read-only, hidden or system file, a folder, a file another
+    // program holds without sharing writes.
+    if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                      FILE_ATTRIBUTE_DIRECTORY))
+      throw EInOutError(ERROR_ACCESS_DENIED);
+    probe = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) Fail();
+    // A file whose names cannot be counted is taken to have others.
+    BY_HANDLE_FILE_INFORMATION info;
+    facts.otherNames = !GetFileInformationByHandle(probe, &info) || info.nNumberOfLinks != 1;
+    facts.keptLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    facts.fileBesideMade = makeFileBeside;
+    // ReplaceFile gives the new file the old one's attributes and security.
+  }
+  const WriteBackChoice choice = ChooseWriteBack(facts);
+  switch (choice.way) {
+    case WriteBackWay::InPlaceWithCopy:
+      return WriteInPlace(choice, probe, name, tempDirectory);
+    case WriteBackWay::Stream:  // no devices are written back here
+    case WriteBackWay::Replace:
+      break;
+  }
+  if (!facts.exists && !makeFileBeside()) Fail();
+  if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+  return std::make_unique<ReplacingWriter<ReplacingFile>>(
+      choice, facts.exists ? OldContent(name) : nullptr, beside, replacement, target,
+      !facts.exists);
 }
 
 bool CreateNew(const ByteString& path) {

@@ -14,14 +14,13 @@ namespace refkanji::win32 {
 // device or anything else that is not a file on a disk is refused as a
 // folder is (access denied).
 std::unique_ptr<FileHandle> OpenForReading(const ByteString& path);
-// A file to write; an empty path is the standard output.
-// `privateFile` (the work file): created, or cut to zero length, in place.
-// Otherwise (the user's file) the new content replaces the old one as a
-// whole, on the disk, when Close succeeds; a file with other names or a
-// link is rewritten in place so that they stay.
-// Where the file is written in place, a complete copy of its old content
-// is made first in `tempDirectory` (FileHandle::OriginalCopy).
-std::unique_ptr<FileHandle> CreateForWriting(const ByteString& path, bool privateFile,
+// The work file: created, or cut to zero length, in place.
+std::unique_ptr<FileHandle> CreateWorkFile(const ByteString& path);
+// The user's file (empty: the standard output), written back the way
+// platform/write_back.h chooses: replaced as a whole, on the disk, at
+// Close; or, for a file with other names or a link, in place, after a
+// complete copy of its old content has been made in `tempDirectory`.
+std::unique_ptr<WriteBackFile> OpenWriteBack(const ByteString& path,
                                              const ByteString& tempDirectory);
 // The work file, to read it back: refused (EForeignWorkFile) when a link
 // has taken its place or it has another name.

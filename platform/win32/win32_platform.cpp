@@ -145,8 +145,27 @@ std::unique_ptr<FileHandle> Win32Platform::OpenWorkFile(const ByteString& path) 
   return OpenOwnFile(path);
 }
 
-std::unique_ptr<FileHandle> Win32Platform::Create(const ByteString& path, bool privateFile) {
-  return CreateForWriting(path, privateFile, TempDirectory());
+// The settings file alone, notepad.exe without it; an empty Program= is
+// an empty command line.
+EditorSources Win32Platform::EditorCommandSources() {
+  EditorSources sources;
+  sources.fallbacks = {"notepad.exe"};
+  return sources;
+}
+
+// Windows editors need the byte-order mark to read UTF-8, and some
+// launchers exit non-zero when they hand the file to a window already
+// open.
+EditorHabits Win32Platform::Habits() {
+  return EditorHabits{.workFileByteOrderMark = true, .handOffsExitNonZero = true};
+}
+
+std::unique_ptr<FileHandle> Win32Platform::CreateWorkFile(const ByteString& path) {
+  return win32::CreateWorkFile(path);
+}
+
+std::unique_ptr<WriteBackFile> Win32Platform::OpenWriteBack(const ByteString& path) {
+  return win32::OpenWriteBack(path, TempDirectory());
 }
 
 bool Win32Platform::CreateExclusive(const ByteString& path) { return CreateNew(path); }
@@ -212,11 +231,9 @@ bool Win32Platform::Utf16ToAnsi(std::u16string_view text, std::string& out) {
   return true;
 }
 
-std::unique_ptr<ProcessHandle> Win32Platform::StartProcess(const ByteString& commandLine,
-                                                           const ByteString& /*editor*/,
-                                                           const ByteString& /*workFile*/,
-                                                           bool /*streamsCarryText*/,
-                                                           unsigned long& error) {
+std::unique_ptr<ProcessHandle> Win32Platform::StartProcess(const EditorCommand& command,
+                                                           std::string& whyNot) {
+  const ByteString commandLine = command.program + " \"" + command.workFile + "\"";
   if (commandLine.size() >= kCommandLineBuffer) throw ERangeError();
   char buffer[kCommandLineBuffer] = {};
   std::memcpy(buffer, commandLine.data(), commandLine.size());
@@ -237,7 +254,7 @@ std::unique_ptr<ProcessHandle> Win32Platform::StartProcess(const ByteString& com
   const ULONGLONG started = GetTickCount64();
   if (!CreateProcessA(nullptr, buffer, nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE,
                       nullptr, nullptr, &startup, &process)) {
-    error = GetLastError();
+    whyNot = std::to_string(GetLastError());
     return nullptr;
   }
   CloseHandle(process.hThread);

@@ -20,14 +20,16 @@ class Win32Platform : public Platform {
   ByteString ReadProfileString(const ByteString& fileName, const ByteString& section,
                                const ByteString& key, const ByteString& fallback,
                                std::size_t maxBytes) override;
-  ByteString DefaultEditor() override { return "notepad.exe"; }
+  EditorSources EditorCommandSources() override;
+  EditorHabits Habits() override;
   ByteString TempDirectory() override;
   char PathSeparator() override { return '\\'; }
   LocalTime Now() override;
 
   std::unique_ptr<FileHandle> OpenRead(const ByteString& path) override;
   std::unique_ptr<FileHandle> OpenWorkFile(const ByteString& path) override;
-  std::unique_ptr<FileHandle> Create(const ByteString& path, bool privateFile) override;
+  std::unique_ptr<FileHandle> CreateWorkFile(const ByteString& path) override;
+  std::unique_ptr<WriteBackFile> OpenWriteBack(const ByteString& path) override;
   bool CreateExclusive(const ByteString& path) override;
   void CheckWritable(const ByteString& path) override;
   void Delete(const ByteString& path) override;
@@ -37,11 +39,10 @@ class Win32Platform : public Platform {
   bool Utf16ToAnsi(std::u16string_view text, std::string& out) override;
   bool AnsiIsCodePage932() override { return codePage_ == 932; }
 
-  std::unique_ptr<ProcessHandle> StartProcess(const ByteString& commandLine,
-                                              const ByteString& editor,
-                                              const ByteString& workFile,
-                                              bool streamsCarryText,
-                                              unsigned long& error) override;
+  // The command line is the editor command, a blank and the work file's
+  // path in double quotes, at most 511 bytes (ERangeError otherwise).
+  std::unique_ptr<ProcessHandle> StartProcess(const EditorCommand& command,
+                                              std::string& whyNot) override;
   void DispatchMessages() override;
   // The calling thread alone: the 32-bit program's threads cannot be
   // tried here (a 32-bit Windows program runs only under qemu-user,

@@ -1,9 +1,11 @@
 // The real program, end to end, with scripted editors.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 
 #include "messages/texts.h"
@@ -14,8 +16,6 @@ namespace {
 
 using testing::ProgramRunner;
 using testing::RunResult;
-
-constexpr char kBom[] = "\xEF\xBB\xBF";
 
 std::string Line(const std::string& message) {
   return std::string(texts::kTitle) + ": " + message + "\n";
@@ -63,7 +63,8 @@ TEST_F(EditCycleTest, CarriesTheFileThroughTheEditorInBothModes) {
     const RunResult result = runner.Run(arguments);
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(runner.ReadFile("seen"), kBom + c.work);
+    // Linux editors get UTF-8 without a byte-order mark.
+    EXPECT_EQ(runner.ReadFile("seen"), c.work);
     EXPECT_EQ(runner.ReadFile("src.txt"), c.back);
     EXPECT_TRUE(runner.TempFiles().empty());
   }
@@ -161,7 +162,8 @@ TEST_F(EditCycleTest, ReportsAnEditorThatCannotRun) {
     EXPECT_EQ(result.exitCode, 1) << command;
     // The shell may say why first; the program's own line, naming the
     // command, comes last.
-    const std::string line = Line(command + ": " + texts::kCannotRunPrefix + std::string("2)"));
+    const std::string line =
+        Line(command + ": " + texts::kCannotRunPrefix + std::string("No such file or directory)"));
     ASSERT_GE(result.standardError.size(), line.size());
     EXPECT_EQ(result.standardError.substr(result.standardError.size() - line.size()), line)
         << command;
@@ -172,7 +174,7 @@ TEST_F(EditCycleTest, ReportsAnEditorThatCannotRun) {
 
 // Editors started straight, without a shell: a script with no "#!" line
 // runs through the shell, as execvp runs it; a file that may not be run
-// is refused with its own number.
+// is refused with the system's reason.
 TEST_F(EditCycleTest, StartsEditorsAsExecvpWould) {
   const std::string script = runner.Path("plain-script");
   runner.WriteFile(script, "printf 'x&#x3042;\\r\\n' > \"$1\"\n");
@@ -191,7 +193,7 @@ TEST_F(EditCycleTest, StartsEditorsAsExecvpWould) {
   if (geteuid() == 0 && result.exitCode == 0) GTEST_SKIP() << "root may run any file here";
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.standardError,
-            Line(locked + ": " + texts::kCannotRunPrefix + std::string("5)")));
+            Line(locked + ": " + texts::kCannotRunPrefix + std::string("Permission denied)")));
   EXPECT_EQ(runner.ReadFile("src.txt"), "x&#x3042;\r\n");
 }
 
@@ -272,6 +274,74 @@ TEST_F(EditCycleTest, FallsBackToTheEnvironmentsEditor) {
   ASSERT_EQ(runner.Run({runner.Path("src.txt")},
                        {{"XDG_CONFIG_HOME", testing::kUnset}, {"VISUAL", editor}}).exitCode, 0);
   EXPECT_TRUE(runner.Exists("ran"));
+}
+
+// Saved back as it came, the text leaves the file as it was: the same
+// file, no new time stamp, whether it would be replaced or written in
+// place; nothing is left behind.
+TEST_F(EditCycleTest, AnEditOfNothingLeavesTheFileAlone) {
+  // Saves the work file again, unchanged: no hand-off to ask about.
+  runner.SetEditorCommand(runner.MakeEditor("cp \"$1\" \"$DIR/seen\"; cat \"$DIR/seen\" > \"$1\""));
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "hard-linked: in place" : "replaced");
+    runner.WriteFile("src.txt", "a\r\n&#x00E9;\r\n");
+    if (linked) {
+      ASSERT_EQ(link(runner.Path("src.txt").c_str(), runner.Path("other").c_str()), 0);
+    }
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, runner.Path("src.txt").c_str(), old, 0), 0);
+    struct stat before, after;
+    ASSERT_EQ(stat(runner.Path("src.txt").c_str(), &before), 0);
+    const RunResult result = runner.Run({"-u", runner.Path("src.txt")});
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+    ASSERT_EQ(stat(runner.Path("src.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    EXPECT_EQ(runner.ReadFile("src.txt"), "a\r\n&#x00E9;\r\n");
+    EXPECT_TRUE(runner.TempFiles().empty()) << "the work file and any copy go";
+    std::remove(runner.Path("other").c_str());
+  }
+}
+
+// REFKANJI_EDITOR names the editor for one run, before the settings file,
+// as GIT_EDITOR does; empty, it names none.
+TEST_F(EditCycleTest, TakesTheEditorNamedForThisRunFirst) {
+  const std::string editor = runner.MakeEditor("echo ran > \"$DIR/ran\"");
+  runner.SetEditorCommand("false");
+  runner.WriteFile("src.txt", "x");
+  ASSERT_EQ(runner.Run({runner.Path("src.txt")}, {{"REFKANJI_EDITOR", editor}}).exitCode, 0);
+  EXPECT_TRUE(runner.Exists("ran"));
+
+  std::remove(runner.Path("ran").c_str());
+  runner.SetEditorCommand(editor);
+  ASSERT_EQ(runner.Run({runner.Path("src.txt")}, {{"REFKANJI_EDITOR", ""}}).exitCode, 0);
+  EXPECT_TRUE(runner.Exists("ran"));
+}
+
+// After $VISUAL and $EDITOR: the system's `editor` where it is on PATH
+// (Debian's alternative), then vi.
+TEST_F(EditCycleTest, FallsBackToTheSystemsEditorThenVi) {
+  const std::string bin = runner.Path("bin");
+  ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+  for (const char* name : {"editor", "vi"}) {
+    runner.WriteFile("bin/" + std::string(name),
+                     "#!/bin/sh\necho " + std::string(name) + " > '" + runner.Path("ran") + "'\n");
+    chmod((bin + "/" + name).c_str(), 0755);
+  }
+  runner.WriteFile("src.txt", "x");
+  const std::map<std::string, std::string> environment = {
+      {"PATH", bin + ":/usr/bin:/bin"}, {"XDG_CONFIG_HOME", testing::kUnset}};
+  ASSERT_EQ(runner.Run({runner.Path("src.txt")}, environment).exitCode, 0);
+  EXPECT_EQ(runner.ReadFile("ran"), "editor\n");
+
+  std::remove((bin + "/editor").c_str());
+  ASSERT_EQ(runner.Run({runner.Path("src.txt")}, {{"PATH", bin}, {"XDG_CONFIG_HOME", testing::kUnset}})
+                .exitCode,
+            0);
+  EXPECT_EQ(runner.ReadFile("ran"), "vi\n");
 }
 
 TEST_F(EditCycleTest, TakesTheOptionOnEitherSide) {

@@ -40,7 +40,7 @@ std::vector<std::string> Entries(const std::string& directory) {
 class FdFileTest : public ::testing::Test {
  protected:
   void Write(const std::string& path, const std::string& text, bool close) {
-    auto file = CreateForWriting(path, false, scratch.TempDir());
+    auto file = OpenWriteBack(path, scratch.TempDir());
     file->Write(text.data(), text.size());
     if (close) file->Close();
   }
@@ -70,7 +70,7 @@ TEST_F(FdFileTest, ALargeFileIsReplacedWholeOrNotAtAll) {
   const std::string path = scratch.Path("large.txt");
   scratch.WriteFile(path, "old");
   for (const bool close : {false, true}) {
-    auto file = CreateForWriting(path, false, scratch.TempDir());
+    auto file = OpenWriteBack(path, scratch.TempDir());
     for (std::size_t at = 0; at < text.size(); at += 65536)
       file->Write(text.data() + at, std::min<std::size_t>(65536, text.size() - at));
     if (close) file->Close();
@@ -161,7 +161,7 @@ TEST_F(FdFileTest, CreatesThePrivateFileForItsOwnerAndNeverThroughALink) {
   scratch.WriteFile(scratch.Path("victim.txt"), "victim");
   ASSERT_EQ(symlink(scratch.Path("victim.txt").c_str(), bait.c_str()), 0);
   EXPECT_FALSE(CreateExclusively(bait));
-  EXPECT_THROW(CreateForWriting(bait, true, scratch.TempDir()), EInOutError);
+  EXPECT_THROW(CreateWorkFile(bait), EInOutError);
   EXPECT_EQ(scratch.ReadFile("victim.txt"), "victim");
 }
 
@@ -254,8 +254,8 @@ TEST(FdFileMetadataTest, KeepsOwnerGroupModeAclAndAttributes) {
     const std::string tempDir = scratch.TempDir();
     auto edit = [&] {
       try {
-        auto file = CreateForWriting(path, false, tempDir);
-        if (file->ReplacesWhole() != c.replacedWhole) return 2;
+        auto file = OpenWriteBack(path, tempDir);
+        if ((file->Choice().way == WriteBackWay::Replace) != c.replacedWhole) return 2;
         file->Write("new text", 8);
         file->Close();
       } catch (const Exception&) {
@@ -284,8 +284,8 @@ TEST(FdFileInPlaceTest, KeepsACopyOfTheOldContentUntilTheWriteIsDone) {
   scratch.WriteFile(path, "the old content\n");
   ASSERT_EQ(link(path.c_str(), scratch.Path("other-name.txt").c_str()), 0);
   {
-    auto file = CreateForWriting(path, false, scratch.TempDir());
-    EXPECT_FALSE(file->ReplacesWhole());
+    auto file = OpenWriteBack(path, scratch.TempDir());
+    EXPECT_NE(file->Choice().way, WriteBackWay::Replace);
     const std::string copy = file->OriginalCopy();
     ASSERT_FALSE(copy.empty());
     EXPECT_EQ(copy.rfind(scratch.TempDir() + "/", 0), 0u);
@@ -300,7 +300,7 @@ TEST(FdFileInPlaceTest, KeepsACopyOfTheOldContentUntilTheWriteIsDone) {
   EXPECT_EQ(scratch.ReadFile(scratch.TempDir() + "/" + scratch.TempFiles()[0]), "the old content\n");
   std::remove((scratch.TempDir() + "/" + scratch.TempFiles()[0]).c_str());
 
-  auto file = CreateForWriting(path, false, scratch.TempDir());
+  auto file = OpenWriteBack(path, scratch.TempDir());
   file->Write("new", 3);
   file->Close();
   EXPECT_EQ(file->OriginalCopy(), "");
@@ -327,7 +327,7 @@ TEST(FdFileInPlaceTest, OnAFullDiskTheMessageCanNameTheOldContent) {
   unsigned long code = 0;
   std::string copy;
   try {
-    auto file = CreateForWriting(path, false, scratch.TempDir());
+    auto file = OpenWriteBack(path, scratch.TempDir());
     copy = file->OriginalCopy();
     const std::string chunk(4096, 'n');
     for (int i = 0; i < 64; ++i) file->Write(chunk.data(), chunk.size());
@@ -347,7 +347,7 @@ TEST(FdFileSpecialTest, DevicesAndFifosAreWrittenInPlaceNeverReplaced) {
   const std::string fifo = scratch.Path("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   try {
-    CreateForWriting(fifo, false, scratch.TempDir());
+    OpenWriteBack(fifo, scratch.TempDir());
     ADD_FAILURE();
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.Code(), 233u);
@@ -355,8 +355,8 @@ TEST(FdFileSpecialTest, DevicesAndFifosAreWrittenInPlaceNeverReplaced) {
   // With a reader, the text goes to it and the FIFO stays.
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  auto file = CreateForWriting(fifo, false, scratch.TempDir());
-  EXPECT_FALSE(file->ReplacesWhole());
+  auto file = OpenWriteBack(fifo, scratch.TempDir());
+  EXPECT_NE(file->Choice().way, WriteBackWay::Replace);
   file->Write("to the reader", 13);
   file->Close();
   char got[32] = {};
@@ -365,7 +365,7 @@ TEST(FdFileSpecialTest, DevicesAndFifosAreWrittenInPlaceNeverReplaced) {
   // The reader gone, writing fails with an error, not SIGPIPE.
   {
     const int again = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    auto late = CreateForWriting(fifo, false, scratch.TempDir());
+    auto late = OpenWriteBack(fifo, scratch.TempDir());
     close(again);
     try {
       late->Write("x", 1);
@@ -389,7 +389,7 @@ TEST(FdFileSpecialTest, ACharacterDeviceStaysOne) {
   auto reader = OpenForReading(device);
   char byte;
   EXPECT_EQ(reader->Read(&byte, 1), 0u);
-  auto file = CreateForWriting(device, false, scratch.TempDir());
+  auto file = OpenWriteBack(device, scratch.TempDir());
   file->Write("gone", 4);
   file->Close();
   struct stat st;
@@ -428,8 +428,8 @@ TEST(FdFileNamesTest, NamesUpToTheSystemsLimitsAreReplaced) {
   for (const std::string& path : {scratch.Path(longest), deep + "/" + longest}) {
     SCOPED_TRACE(path.size());
     scratch.WriteFile(path, "old");
-    auto file = CreateForWriting(path, false, scratch.TempDir());
-    EXPECT_TRUE(file->ReplacesWhole());
+    auto file = OpenWriteBack(path, scratch.TempDir());
+    EXPECT_EQ(file->Choice().way, WriteBackWay::Replace);
     file->Write("new", 3);
     file->Close();
     auto reader = OpenForReading(path);

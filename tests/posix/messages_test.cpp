@@ -97,14 +97,14 @@ TEST(MessagesTest, NameTheirSubjectInWordsOfTheirOwn) {
          return Invocation{{r.Path("src.txt")}};
        },
        [](ProgramRunner&) { return std::string("/no/such/editor"); },
-       texts::kCannotRunPrefix + std::string("2)")},
+       texts::kCannotRunPrefix + std::string("No such file or directory)")},
       {"a missing editor with arguments",
        [](ProgramRunner& r) {
          r.SetEditorCommand("no-such-editor --wait");
          return Invocation{{r.Path("src.txt")}};
        },
        [](ProgramRunner&) { return std::string("no-such-editor --wait"); },
-       texts::kCannotRunPrefix + std::string("2)")},
+       texts::kCannotRunPrefix + std::string("No such file or directory)")},
       {"a missing TMPDIR",
        [](ProgramRunner& r) { return Invocation{{r.Path("src.txt")}, {{"TMPDIR", r.Path("no-tmp")}}}; },
        tmp, texts::kTempFolderMissing},

@@ -37,7 +37,8 @@ struct Misbehaviour {
   bool asOrdinaryUser = false;
   // The editor command, when it is not the scripted editor.
   std::string command = "";
-  // Typed on the terminal at the guard's question; null: no terminal.
+  // Typed on the terminal at the guard's question; null: no terminal;
+  // empty: on a terminal, never asked.
   const char* answer = nullptr;
   // ... once the editor's later save (a background writer) is done.
   bool afterLaterSave = false;
@@ -82,9 +83,12 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
       {.name = "hands off, on a terminal: Continue after the later save",
        .editor = handOff + "exit 0", .complete = "later\r\n", .answer = "\n",
        .afterLaterSave = true},
-      {.name = "hands off with status 1, on a terminal: Continue after the later save",
-       .editor = handOff + "exit 1", .complete = "later\r\n", .answer = "\n",
-       .afterLaterSave = true},
+      // A quick status other than 0 is the user's abort (vim's :cq): no
+      // question, even on a terminal.
+      {.name = "hands off with status 1, on a terminal: an abort, not asked",
+       .editor = handOff + "exit 1", .complete = std::nullopt, .answer = ""},
+      {.name = "is killed at once, file untouched, on a terminal: not asked",
+       .editor = "kill -TERM $$", .complete = std::nullopt, .answer = ""},
       {.name = "hands off, on a terminal: Cancel after the later save",
        .editor = handOff + "exit 0", .complete = std::nullopt, .answer = "c\n",
        .afterLaterSave = true,
@@ -182,9 +186,11 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
     runner.fileSizeLimit = c.fileSizeLimit;
     const std::vector<std::string> arguments = {"-u", runner.Path("src.txt")};
     const std::string question = texts::kHandOffTerminalHint + 1;  // after its line break
+    std::vector<testing::TerminalStep> steps;
+    if (c.answer && *c.answer)
+      steps.push_back({question, c.answer, c.afterLaterSave ? "written" : ""});
     const RunResult result =
-        c.answer ? runner.RunOnTerminal(arguments, {{question, c.answer,
-                                                     c.afterLaterSave ? "written" : ""}})
+        c.answer ? runner.RunOnTerminal(arguments, steps)
         : c.asOrdinaryUser ? runner.RunAsOrdinaryUser(arguments)
                            : runner.Run(arguments);
     if (c.asOrdinaryUser) chmod(runner.Dir().c_str(), 0700);  // to clean up
@@ -235,7 +241,8 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
       }
     }
     if (c.answer) {
-      EXPECT_NE(result.terminal.find(texts::kEditorPrefix), std::string::npos) << "asked";
+      EXPECT_EQ(result.terminal.find(texts::kEditorPrefix) != std::string::npos, *c.answer != '\0')
+          << "asked";
     }
     table << "  " << c.name << ": exit " << result.exitCode << ", source "
           << (complete         ? "complete"

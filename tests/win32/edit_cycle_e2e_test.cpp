@@ -484,6 +484,42 @@ TEST_F(EndToEnd, ASourceThatCannotBeRewrittenKeepsTheEditInTheWorkFile) {
   EXPECT_EQ(Hex(ReadBytes(work)), Hex("\xEF\xBB\xBF" "b\r\n"));
 }
 
+// Saved back as it came, the text leaves the file as it was: no new file
+// in its place, no new time stamp, nothing left beside it.
+TEST_F(EndToEnd, AnEditOfNothingLeavesTheFileAlone) {
+  const std::string source = folder / "a.txt";
+  WriteBytes(source, "a\r\n&#x00E9;\r\n");
+  auto times = [&](FILETIME& written, DWORD& index) {
+    const HANDLE file = CreateFileA(source.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    BY_HANDLE_FILE_INFORMATION info;
+    ASSERT_TRUE(GetFileInformationByHandle(file, &info));
+    written = info.ftLastWriteTime;
+    index = info.nFileIndexLow;
+    CloseHandle(file);
+  };
+  {
+    // A time long past, so that any write would show.
+    const HANDLE file = CreateFileA(source.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const FILETIME past{0xD53E8000u, 0x019DB1DEu};  // 2000-01-01
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &past));
+    CloseHandle(file);
+  }
+  FILETIME before{}, after{};
+  DWORD indexBefore = 0, indexAfter = 0;
+  times(before, indexBefore);
+  UseEditor("--put EFBBBF610D0AC3A90D0A");  // saved again as it was: no hand-off
+  ExpectCleanEnd(Run(Quoted(source)));
+  times(after, indexAfter);
+  EXPECT_EQ(ReadBytes(source), "a\r\n&#x00E9;\r\n");
+  EXPECT_EQ(CompareFileTime(&before, &after), 0) << "a new time stamp";
+  EXPECT_EQ(indexAfter, indexBefore) << "another file in its place";
+  EXPECT_EQ(ListNames(folder.path(), "~rk"), "") << "left beside it";
+}
+
 // --- the editor's outcome ---------------------------------------------------
 
 // エディタ「
@@ -503,6 +539,12 @@ const std::string kHandOffStart =
     "\xAF\xE5\xA4\x89\xE6\x9B\xB4\xE3\x81\x95\xE3\x82\x8C\xE3\x81\xA6\xE3\x81\x84\xE3\x81\xBE"
     "\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82";
 
+// 」は終了コード (the question after a status other than 0, before it)
+const std::string kHandOffWithCode =
+    "\xE3\x80\x8D\xE3\x81\xAF\xE7\xB5\x82\xE4\xBA\x86\xE3\x82\xB3\xE3\x83\xBC\xE3\x83\x89 ";
+//  で (after it), then the rest of kHandOffStart after 」は
+const std::string kHandOffAfterCode = " \xE3\x81\xA7" + kHandOffStart.substr(6);
+
 struct OutcomeCase {
   const char* name;
   const char* actions;  // of the scripted editor; "MARK" is the later save's marker
@@ -512,6 +554,7 @@ struct OutcomeCase {
   std::string source;   // afterwards; it starts as "a"
   const char* status;   // in the failure box ("1"); null: no failure
   std::string work;     // kept and named with these bytes; empty: removed
+  const char* askedAfter = nullptr;  // the status the question names, if not 0
 };
 
 class EditorOutcome : public EndToEnd, public ::testing::WithParamInterface<OutcomeCase> {};
@@ -537,7 +580,9 @@ TEST_P(EditorOutcome, OnlyANormalEndOrTheUsersAnswerWritesBack) {
   ASSERT_EQ(result.questions.size(), asked ? 1u : 0u);
   if (asked) {
     const std::string editor = EditorDoing(actions);
-    EXPECT_EQ(result.questions[0].message.rfind(kEditorPrefix + editor + kHandOffStart, 0), 0u)
+    const std::string ended =
+        c.askedAfter ? kHandOffWithCode + c.askedAfter + kHandOffAfterCode : kHandOffStart;
+    EXPECT_EQ(result.questions[0].message.rfind(kEditorPrefix + editor + ended, 0), 0u)
         << result.questions[0].message;
     EXPECT_TRUE(result.questions[0].icon);
     EXPECT_EQ(result.questions[0].buttons.size(), 2u);
@@ -565,7 +610,9 @@ const OutcomeCase kOutcomes[] = {
      "0xC0000005", "\xEF\xBB\xBF" "b"},
     {"exits_at_once_untouched_continue", "", IDOK, true, 0, "a\r\n", nullptr, ""},
     {"exits_at_once_untouched_cancel", "", IDCANCEL, true, 0, "a", nullptr, ""},
-    {"exits_1_at_once_untouched_continue", "--exit 1", IDOK, true, 0, "a\r\n", nullptr, ""},
+    // Some launchers exit non-zero when they hand off: asked all the same,
+    // the status named.
+    {"exits_1_at_once_untouched_continue", "--exit 1", IDOK, true, 0, "a\r\n", nullptr, "", "1"},
     {"hands_off_continue_after_the_later_save", "--later 6C617465720D0A MARK", IDOK, true, 0,
      "later\r\n", nullptr, ""},
     {"hands_off_cancel_after_the_later_save", "--later 6C617465720D0A MARK", IDCANCEL, true, 0,

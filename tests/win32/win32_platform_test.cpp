@@ -313,7 +313,7 @@ TEST_F(Win32PlatformTest, WritesAndReadsBackInLargeBlocks) {
   std::string bytes;
   for (int i = 0; i < 3 * 1024 * 1024 + 17; ++i) bytes += static_cast<char>(i * 7 + i / 251);
   const std::string path = folder / "big.bin";
-  auto out = platform.Create(path, false);
+  auto out = platform.OpenWriteBack(path);
   out->Write(bytes.data(), 100);
   out->Write(bytes.data() + 100, bytes.size() - 100);
   out->Close();
@@ -325,7 +325,7 @@ TEST_F(Win32PlatformTest, WritesAndReadsBackInLargeBlocks) {
   back.resize(total);
   EXPECT_TRUE(back == bytes);
   // A second Create cuts the file to nothing.
-  platform.Create(path, true)->Close();
+  platform.CreateWorkFile(path)->Close();
   EXPECT_EQ(testing::ReadBytes(path), "");
 }
 
@@ -334,7 +334,7 @@ TEST_F(Win32PlatformTest, ReportsTheSystemErrorOfAFailedOpen) {
   const std::string noFolder = folder / "no\\such.txt";
   EXPECT_EQ(ErrorOf([&] { platform.OpenRead(missing); }), 2u);
   EXPECT_EQ(ErrorOf([&] { platform.OpenRead(noFolder); }), 3u);
-  EXPECT_EQ(ErrorOf([&] { platform.Create(noFolder, false); }), 3u);
+  EXPECT_EQ(ErrorOf([&] { platform.OpenWriteBack(noFolder); }), 3u);
   EXPECT_EQ(ErrorOf([&] { platform.CreateExclusive(noFolder); }), 3u);
   EXPECT_EQ(ErrorOf([&] { platform.OpenRead(folder.path()); }), 5u);
 }
@@ -361,7 +361,7 @@ TEST_F(Win32PlatformTest, SharesReadAccessOnly) {
         CreateFileA(path.c_str(), c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.holder;
     EXPECT_EQ(ErrorOf([&] { platform.OpenRead(path)->Close(); }), c.read) << c.holder;
-    EXPECT_EQ(ErrorOf([&] { platform.Create(path, false)->Close(); }), c.create) << c.holder;
+    EXPECT_EQ(ErrorOf([&] { platform.OpenWriteBack(path)->Close(); }), c.create) << c.holder;
     CloseHandle(held);
   }
   // And the program's own handles. A file being read may be read again
@@ -370,16 +370,16 @@ TEST_F(Win32PlatformTest, SharesReadAccessOnly) {
   {
     auto reading = platform.OpenRead(path);
     EXPECT_EQ(ErrorOf([&] { platform.OpenRead(path)->Close(); }), 0u);
-    EXPECT_EQ(ErrorOf([&] { platform.Create(path, false)->Close(); }), 32u);
+    EXPECT_EQ(ErrorOf([&] { platform.OpenWriteBack(path)->Close(); }), 32u);
   }
   // The user's file is written beside it: the old text can still be read.
   {
-    auto writing = platform.Create(path, false);
+    auto writing = platform.OpenWriteBack(path);
     EXPECT_EQ(ErrorOf([&] { platform.OpenRead(path)->Close(); }), 0u);
   }
   // The work file is written in place, sharing reads only.
   {
-    auto writing = platform.Create(path, true);
+    auto writing = platform.CreateWorkFile(path);
     EXPECT_EQ(ErrorOf([&] { platform.OpenRead(path)->Close(); }), 32u);
   }
 }
@@ -388,7 +388,7 @@ TEST_F(Win32PlatformTest, ReplacesTheUsersFileOnlyWhenItIsClosed) {
   const std::string path = folder / "user.txt";
   testing::WriteBytes(path, "old");
   {
-    auto out = platform.Create(path, false);
+    auto out = platform.OpenWriteBack(path);
     out->Write("new", 3);
     EXPECT_EQ(testing::ReadBytes(path), "old");
     out->Close();
@@ -396,13 +396,13 @@ TEST_F(Win32PlatformTest, ReplacesTheUsersFileOnlyWhenItIsClosed) {
   EXPECT_EQ(testing::ReadBytes(path), "new");
   {
     // Given up before Close, as after a failure: the old text stays.
-    auto out = platform.Create(path, false);
+    auto out = platform.OpenWriteBack(path);
     out->Write("newer", 5);
   }
   EXPECT_EQ(testing::ReadBytes(path), "new");
   EXPECT_EQ(testing::ListNames(folder.path(), ""), "user.txt") << "left behind";
   // A new file is simply made.
-  auto out = platform.Create(folder / "new.txt", false);
+  auto out = platform.OpenWriteBack(folder / "new.txt");
   out->Write("x", 1);
   out->Close();
   EXPECT_EQ(testing::ReadBytes(folder / "new.txt"), "x");
@@ -415,7 +415,7 @@ TEST_F(Win32PlatformTest, ReplacesTheUsersFileByARelativeName) {
   char saved[MAX_PATH + 1];
   GetCurrentDirectoryA(sizeof saved, saved);
   ASSERT_TRUE(SetCurrentDirectoryA(folder.path().c_str()));
-  auto out = platform.Create(name, false);
+  auto out = platform.OpenWriteBack(name);
   out->Write("new", 3);
   out->Close();
   SetCurrentDirectoryA(saved);
@@ -436,11 +436,11 @@ TEST_F(Win32PlatformTest, RefusesTheUsersFileAsCreatingItInPlaceWould) {
     const std::string path = folder / c.kind;
     testing::WriteBytes(path, "old");
     SetFileAttributesA(path.c_str(), c.attributes);
-    EXPECT_EQ(ErrorOf([&] { platform.Create(path, false); }), 5u) << c.kind;
+    EXPECT_EQ(ErrorOf([&] { platform.OpenWriteBack(path); }), 5u) << c.kind;
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(testing::ReadBytes(path), "old") << c.kind;
   }
-  EXPECT_EQ(ErrorOf([&] { platform.Create(folder.path(), false); }), 5u) << "a folder";
+  EXPECT_EQ(ErrorOf([&] { platform.OpenWriteBack(folder.path()); }), 5u) << "a folder";
 }
 
 TEST_F(Win32PlatformTest, RewritesAFileWithOtherNamesInPlace) {
@@ -451,8 +451,8 @@ TEST_F(Win32PlatformTest, RewritesAFileWithOtherNamesInPlace) {
   ASSERT_TRUE(CreateHardLinkA(other.c_str(), path.c_str(), nullptr));
   {
     // Given up part-way: the old content stays in the temp folder.
-    auto out = platform.Create(path, false);
-    EXPECT_FALSE(out->ReplacesWhole());
+    auto out = platform.OpenWriteBack(path);
+    EXPECT_NE(out->Choice().way, WriteBackWay::Replace);
     const std::string copy = out->OriginalCopy();
     EXPECT_EQ(copy.rfind(temp + "\\", 0), 0u) << copy;
     EXPECT_EQ(testing::ReadBytes(copy), "old text");
@@ -462,7 +462,7 @@ TEST_F(Win32PlatformTest, RewritesAFileWithOtherNamesInPlace) {
   ASSERT_NE(kept, "");
   EXPECT_EQ(testing::ReadBytes(temp + "\\" + kept), "old text");
   DeleteFileA((temp + "\\" + kept).c_str());
-  auto out = platform.Create(path, false);
+  auto out = platform.OpenWriteBack(path);
   out->Write("new", 3);
   out->Close();
   EXPECT_EQ(testing::ReadBytes(path), "new");
@@ -498,8 +498,8 @@ TEST_F(Win32PlatformTest, ReplacingKeepsWhatTheSystemKeeps) {
     return result;
   };
   const std::string before = dacl();
-  auto out = platform.Create(path, false);
-  ASSERT_TRUE(out->ReplacesWhole());
+  auto out = platform.OpenWriteBack(path);
+  ASSERT_EQ(out->Choice().way, WriteBackWay::Replace);
   out->Write("new", 3);
   out->Close();
   EXPECT_EQ(testing::ReadBytes(path), "new");
@@ -633,10 +633,11 @@ TEST_F(Win32PlatformTest, GivesTheLocalTime) {
 
 TEST_F(Win32PlatformTest, StartsTheEditorAsAskedAndWaitsForIt) {
   const std::string startup = folder / "startup.txt", commandLine = folder / "cmdline.txt";
-  const std::string line = "\"" + kEditor + "\" --startup " + startup + " --cmdline " +
-                           commandLine + " --exit 3 \"" + (folder / "work.txt") + "\"";
-  unsigned long error = 0;
-  auto process = platform.StartProcess(line, kEditor, folder / "work.txt", false, error);
+  const std::string program = "\"" + kEditor + "\" --startup " + startup + " --cmdline " +
+                              commandLine + " --exit 3";
+  const std::string line = program + " \"" + (folder / "work.txt") + "\"";
+  std::string error;
+  auto process = platform.StartProcess({program, folder / "work.txt"}, error);
   ASSERT_TRUE(process) << error;
   while (process->Wait(100) == WaitResult::TimedOut) platform.DispatchMessages();
   EXPECT_EQ(process->End().code, 3u);  // its exit code
@@ -650,9 +651,9 @@ TEST_F(Win32PlatformTest, ReportsTheWaitUntilTheEditorEnds) {
   const std::string eventName = "rktest-event-" + std::to_string(GetCurrentProcessId());
   const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
   ASSERT_TRUE(event);
-  unsigned long error = 0;
-  auto process = platform.StartProcess("\"" + kEditor + "\" --wait-event " + eventName + " x",
-                                       kEditor, "x", false, error);
+  std::string error;
+  auto process = platform.StartProcess({"\"" + kEditor + "\" --wait-event " + eventName, "x"},
+                                       error);
   ASSERT_TRUE(process) << error;
   EXPECT_EQ(process->Wait(0), WaitResult::TimedOut);
   Sleep(500);
@@ -667,30 +668,30 @@ TEST_F(Win32PlatformTest, ReportsTheWaitUntilTheEditorEnds) {
 
 TEST_F(Win32PlatformTest, GivesTheSystemErrorOfAFailedStart) {
   struct {
-    std::string commandLine;
-    unsigned long error;
+    std::string program;
+    const char* error;
   } const cases[] = {
-      {"\"" + (folder / "no-such-editor.exe") + "\" \"x.txt\"", 2},
-      {"\"" + (folder / "no-program.exe") + "\" \"x.txt\"", 193},  // ERROR_BAD_EXE_FORMAT
+      {"\"" + (folder / "no-such-editor.exe") + "\"", "2"},
+      {"\"" + (folder / "no-program.exe") + "\"", "193"},  // ERROR_BAD_EXE_FORMAT
   };
   testing::WriteBytes(folder / "no-program.exe", "text");
   for (const auto& c : cases) {
-    unsigned long error = 0;
-    EXPECT_FALSE(platform.StartProcess(c.commandLine, "", "", false, error)) << c.commandLine;
-    EXPECT_EQ(error, c.error) << c.commandLine;
+    std::string error;
+    EXPECT_FALSE(platform.StartProcess({c.program, "x.txt"}, error)) << c.program;
+    EXPECT_EQ(error, c.error) << c.program;
   }
 }
 
 TEST_F(Win32PlatformTest, TakesCommandLinesUpTo511Bytes) {
-  std::string line = "\"" + kEditor + "\" --exit 0";
-  line.resize(511 - 4, ' ');
-  line += " \"x\"";
-  ASSERT_EQ(line.size(), 511u);
-  unsigned long error = 0;
-  auto process = platform.StartProcess(line, kEditor, "x", false, error);
+  // The command line is the program, a blank and the quoted work file.
+  std::string program = "\"" + kEditor + "\" --exit 0";
+  program.resize(511 - 4, ' ');
+  ASSERT_EQ((program + " \"x\"").size(), 511u);
+  std::string error;
+  auto process = platform.StartProcess({program, "x"}, error);
   ASSERT_TRUE(process) << error;
   EXPECT_EQ(process->Wait(INFINITE), WaitResult::Ended);
-  EXPECT_THROW(platform.StartProcess(line + " ", kEditor, "x", false, error), ERangeError);
+  EXPECT_THROW(platform.StartProcess({program + " ", "x"}, error), ERangeError);
 }
 
 TEST_F(Win32PlatformTest, RefusesBeforeEditingAFileTheWriteBackWouldRefuse) {
