@@ -1,11 +1,11 @@
-// The accepted UTF-8 form (see utf8_form.h) checked on bytes, without
+// The accepted UTF-8 form (see utf8_form.h) read on bytes, without
 // decoding to 16-bit units: the same sequences as DecodeUtf8 accepts.
+// Every tier checks whole lines and blocks its own way (Utf8Kernels::
+// checkUtf8); these are the steps of one sequence that the plain steps
+// take.
 #pragma once
 
 #include <cstddef>
-#include <string_view>
-
-#include "bytepath/cpu_features.h"
 
 namespace refkanji {
 
@@ -31,27 +31,5 @@ inline int Utf8SequenceLength(const unsigned char* p, std::ptrdiff_t left) {
 
 // True at the three-byte form of a low surrogate half (DC00..DFFF).
 inline bool IsLowSurrogateForm(const unsigned char* p) { return p[0] == 0xED && p[1] >= 0xB0; }
-
-// True when IsUtf8Form(bytes) is. `lowSurrogate` tells whether the bytes
-// hold the three-byte form of a low surrogate half. It takes
-// CheckUtf8Avx2 where the processor has it, CheckUtf8Baseline elsewhere.
-bool CheckUtf8(std::string_view bytes, bool& lowSurrogate);
-
-// True when `bytes` are known, from one fast pass over them, to be in
-// the accepted form with no low surrogate half in three bytes. False
-// when they are not, and also where the processor has no fast check:
-// there each line is checked as it is converted, at no extra cost.
-bool KnownPlainUtf8(std::string_view bytes);
-
-// The same with SSE2 (x86-64) or 64-bit words, and a loop over sequences.
-bool CheckUtf8Baseline(std::string_view bytes, bool& lowSurrogate);
-
-#if REFKANJI_AVX2_KERNELS
-// The same 32 bytes at a time with AVX2, for processors that have it
-// (HasAvx2Kernels).
-bool CheckUtf8Avx2(std::string_view bytes, bool& lowSurrogate);
-// The same 64 bytes at a time with AVX-512 (HasAvx512Kernels).
-bool CheckUtf8Avx512(std::string_view bytes, bool& lowSurrogate);
-#endif
 
 }  // namespace refkanji

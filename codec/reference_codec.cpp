@@ -123,16 +123,16 @@ std::u16string DecodeReferences(std::u16string line) {
   return out;
 }
 
-std::u16string EncodeReferences(std::u16string line) {
+std::u16string EncodeReferences(std::u16string line, const SafeChars& safeChars) {
   std::size_t first = 0;
-  while (first < line.size() && IsSafeChar(line[first])) ++first;
+  while (first < line.size() && safeChars.IsSafeChar(line[first])) ++first;
   if (first == line.size()) return line;
 
   std::u16string out;
   out.reserve(line.size() + 16);
   std::size_t run = 0;  // start of the members not yet copied
   for (std::size_t i = first; i < line.size(); ++i) {
-    if (IsSafeChar(line[i])) continue;
+    if (safeChars.IsSafeChar(line[i])) continue;
     out.append(line, run, i - run);
     AppendReference(line[i], out);
     run = i + 1;

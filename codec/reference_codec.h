@@ -11,6 +11,8 @@
 
 namespace refkanji {
 
+class SafeChars;
+
 // The value of a number text: optional blanks (U+0020), then decimal
 // digits, a sign and decimal digits, or a hexadecimal prefix ("$", "x",
 // "X", "0x", "0X") and hexadecimal digits; nothing after. Decimal values
@@ -25,8 +27,8 @@ std::optional<std::int64_t> ParseNumberText(std::string_view text);
 // they stand. The scan goes on behind each reference's ";".
 std::u16string DecodeReferences(std::u16string line);
 
-// Writes every code unit outside SafeChars as a reference.
-std::u16string EncodeReferences(std::u16string line);
+// Writes every code unit outside `safeChars` as a reference.
+std::u16string EncodeReferences(std::u16string line, const SafeChars& safeChars);
 
 // Appends the written form of a reference to `unit`, "&#x" + four
 // upper-case hexadecimal digits + ";", to a 16-bit or a byte string.

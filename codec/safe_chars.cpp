@@ -1,21 +1,25 @@
 #include "codec/safe_chars.h"
 
-#include <cstring>
-
 #include "codec/repertoire_fill.h"
 
 namespace refkanji {
 
-std::uint32_t SafeChars[kSafeCharWords];
-
-namespace {
-int startupCount = 0;  // the unit's start-up counter
+SafeChars::SafeChars(std::span<const char16_t> members) {
+  for (char16_t code : members) {
+    std::uint32_t index, mask;
+    CharBit(code, index, mask);
+    words_[index] |= mask;
+  }
+  printableAsciiOnly_ = words_[0] == 0 && words_[1] == 0xFFFFFFFFu && words_[2] == 0xFFFFFFFFu &&
+                        words_[3] == 0x7FFFFFFFu;
+  std::uint32_t surrogates = 0;
+  for (std::size_t w = 0xD800 >> 5; w <= (0xDFFF >> 5); ++w) surrogates |= words_[w];
+  noSurrogateMember_ = surrogates == 0;
 }
 
-void InitializeConv() {
-  if (startupCount++ != 0) return;
-  std::memset(SafeChars, 0, sizeof SafeChars);
-  for (char16_t code : RepertoireFill()) AddSafeChar(code);
+const SafeChars& InitializeConv() {
+  static const SafeChars repertoire(RepertoireFill());
+  return repertoire;
 }
 
 }  // namespace refkanji

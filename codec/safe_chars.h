@@ -1,15 +1,16 @@
-// The set of 16-bit codes that go back to the source file as themselves.
-// One bit per code: bit (code mod 32) of word (code div 32).
+// The set of 16-bit codes that go back to the source file as themselves:
+// one bit per code, bit (code mod 32) of word (code div 32). A set is
+// built once from its members and never changed; whatever converts is
+// handed the set it converts with.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace refkanji {
 
 inline constexpr std::size_t kSafeCharWords = 2048;  // 65,536 bits, 8 KiB
-
-extern std::uint32_t SafeChars[kSafeCharWords];
 
 // Word index and mask of a code. Any 16-bit code gives an index below
 // kSafeCharWords, which is why the accessors need no further bound test.
@@ -19,20 +20,35 @@ inline void CharBit(std::uint32_t code, std::uint32_t& index,
   mask = std::uint32_t{1} << (code & 31);
 }
 
-inline void AddSafeChar(char16_t code) {
-  std::uint32_t index, mask;
-  CharBit(code, index, mask);
-  SafeChars[index] |= mask;
-}
+class SafeChars {
+ public:
+  explicit SafeChars(std::span<const char16_t> members);
 
-inline bool IsSafeChar(char16_t code) {
-  std::uint32_t index, mask;
-  CharBit(code, index, mask);
-  return (SafeChars[index] & mask) != 0;
-}
+  bool IsSafeChar(char16_t code) const {
+    std::uint32_t index, mask;
+    CharBit(code, index, mask);
+    return (words_[index] & mask) != 0;
+  }
+  // The bits, for kernels that read many at once.
+  std::span<const std::uint32_t, kSafeCharWords> Words() const { return words_; }
 
-// The start-up step of the conversion unit: fills SafeChars from the
-// repertoire list. Runs on the first call only; later calls do nothing.
-void InitializeConv();
+  // The set's shape, which the byte path's vector encoders take for
+  // granted (any other set takes the plain steps); found when the set is
+  // built. 20..7E are members and 00..1F and 7F are not: printable ASCII
+  // and no other ASCII.
+  bool PrintableAsciiOnly() const { return printableAsciiOnly_; }
+  // No surrogate half (D800..DFFF) is a member.
+  bool NoSurrogateMember() const { return noSurrogateMember_; }
+
+ private:
+  alignas(64) std::uint32_t words_[kSafeCharWords] = {};
+  bool printableAsciiOnly_ = false;
+  bool noSurrogateMember_ = false;
+};
+
+// The start-up step of the conversion unit: builds the program's
+// SafeChars from the repertoire list on the first call. Every call
+// returns that one set, which lasts as long as the process.
+const SafeChars& InitializeConv();
 
 }  // namespace refkanji

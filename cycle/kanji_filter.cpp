@@ -7,7 +7,7 @@
 namespace refkanji {
 
 std::u16string TKanjiFilter::Encode(std::u16string line) {
-  return EncodeReferences(std::move(line));
+  return EncodeReferences(std::move(line), setup_.safeChars);
 }
 
 std::u16string TKanjiFilter::Decode(std::u16string line) {

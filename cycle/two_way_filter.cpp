@@ -9,10 +9,8 @@
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 #include "messages/texts.h"
-#include "bytepath/cp932_reference_codec.h"
-#include "bytepath/utf8_check.h"
+#include "bytepath/cp932_kernels.h"
 #include "codec/utf8_form.h"
-#include "bytepath/utf8_reference_codec.h"
 
 namespace refkanji {
 
@@ -51,19 +49,34 @@ void RemoveLeadingByteOrderMark(std::u16string& line) {
 
 // The byte path's two steps. A block of lines is checked as UTF-8 in one
 // pass where that is fast, rather than line by line.
-const LineConversion kDecodeStep{DecodeReferencesUtf8, KnownPlainUtf8,
-                                 DecodeReferencesUtf8Checked};
-const LineConversion kEncodeStep{EncodeReferencesUtf8, KnownPlainUtf8,
-                                 EncodeReferencesUtf8Checked};
-const LineConversion kDecodeCp932Step{DecodeReferencesCp932};
-const LineConversion kEncodeCp932Step{EncodeReferencesCp932, KnownPlainUtf8,
-                                      EncodeReferencesCp932Checked};
+LineConversion DecodeStep(const ConversionSetup& s) {
+  const Utf8Kernels& k = s.utf8Kernels;
+  return {k.decode, k.knownPlainUtf8, k.decodeChecked, s.safeChars};
+}
+LineConversion EncodeStep(const ConversionSetup& s) {
+  const Utf8Kernels& k = s.utf8Kernels;
+  return {k.encode, k.knownPlainUtf8, k.encodeChecked, s.safeChars};
+}
+
+// The CP932 byte path's, of the tier the program chose.
+const Cp932Kernels& Cp932KernelsOf(const ConversionSetup& s) {
+  return *BuiltCp932Kernels(s.utf8Kernels.tier);
+}
+LineConversion DecodeCp932Step(const ConversionSetup& s) {
+  return {Cp932KernelsOf(s).decode, s.safeChars};
+}
+LineConversion EncodeCp932Step(const ConversionSetup& s) {
+  const Cp932Kernels& k = Cp932KernelsOf(s);
+  return {k.encode, k.knownUtf8, k.encodeChecked, s.safeChars};
+}
 
 }  // namespace
 
 TTwoWayFilter::TTwoWayFilter(Platform& platform, ByteString editor,
-                             ByteString sourceFile, ByteString workFile, bool ansi)
+                             ByteString sourceFile, ByteString workFile, bool ansi,
+                             const ConversionSetup& setup)
     : platform_(platform),
+      setup_(setup),
       FAnsi(ansi),
       FEditor(std::move(editor)),
       FSourceFile(std::move(sourceFile)),
@@ -89,16 +102,16 @@ void TTwoWayFilter::BadText(const ByteString& path, std::size_t line,
 }
 
 void TTwoWayFilter::ToWorkFile() {
-  TextReader source(platform_, FSourceFile, /*utf8=*/!FAnsi);
+  TextReader source(platform_, FSourceFile, /*utf8=*/!FAnsi, setup_.utf8Kernels.findLineBreak);
   if (!FSourceFile.empty()) sourceIdentity_ = platform_.Identify(FSourceFile);
   TextWriter work(platform_, FWorkFile, [&] { return platform_.CreateWorkFile(FWorkFile); });
   if (platform_.Habits().workFileByteOrderMark) work.Write(kByteOrderMark);
   if (UsesUtf8BytePath()) {
-    if (const std::size_t refused = lineBlocks_.Run(source, work, kDecodeStep, 1))
+    if (const std::size_t refused = lineBlocks_.Run(source, work, DecodeStep(setup_), 1))
       BadText(FSourceFile, refused, texts::kBadUtf8Suffix);
   } else if (UsesCp932BytePath()) {
     if (const std::size_t refused =
-            lineBlocks_.Run(source, work, kDecodeCp932Step, kMaxDecodedBytesPerCp932Byte))
+            lineBlocks_.Run(source, work, DecodeCp932Step(setup_), kMaxDecodedBytesPerCp932Byte))
       BadText(FSourceFile, refused, texts::kBadAnsiSuffix);
   } else {
     std::string_view bytes;
@@ -248,11 +261,12 @@ void TTwoWayFilter::ReportEditorFailure(const EditorEnd& end, const ProcessHandl
 }
 
 void TTwoWayFilter::CheckWorkFile() {
-  TextReader work(platform_, FWorkFile, /*utf8=*/true, [&] { return OpenOwnWorkFile(); });
+  TextReader work(platform_, FWorkFile, /*utf8=*/true, setup_.utf8Kernels.findLineBreak,
+                  [&] { return OpenOwnWorkFile(); });
   std::string_view bytes;
   bool lowSurrogate;
   while (work.ReadLine(bytes))
-    if (!CheckUtf8(bytes, lowSurrogate))
+    if (!setup_.utf8Kernels.checkUtf8(bytes, lowSurrogate))
       BadText(FWorkFile, work.LineNumber(), texts::kBadUtf8Suffix);
   work.Close();
 }
@@ -277,9 +291,13 @@ void TTwoWayFilter::WriteAnsi(std::u16string_view line, TextWriter& out) {
 }
 
 void TTwoWayFilter::FromWorkFile() {
-  TextReader work(platform_, FWorkFile, /*utf8=*/true, [&] { return OpenOwnWorkFile(); });
-  if (!FSourceFile.empty() && platform_.Identify(FSourceFile) != sourceIdentity_)
-    throw Exception(texts::kSourceChanged);
+  TextReader work(platform_, FWorkFile, /*utf8=*/true, setup_.utf8Kernels.findLineBreak,
+                  [&] { return OpenOwnWorkFile(); });
+  if (!FSourceFile.empty() && platform_.Identify(FSourceFile) != sourceIdentity_) {
+    Exception changed(texts::kSourceChanged);
+    changed.SetSubject(FileSubject(platform_, FSourceFile, texts::kStandardInput));
+    throw changed;
+  }
   WriteBackFile* writeBack = nullptr;
   TextWriter source(platform_, FSourceFile, [&] {
     auto opened = platform_.OpenWriteBack(FSourceFile);
@@ -295,11 +313,11 @@ void TTwoWayFilter::FromWorkFile() {
   originalCopy_ = writeBack->OriginalCopy();
   if (UsesUtf8BytePath()) {
     if (const std::size_t refused =
-            lineBlocks_.Run(work, source, kEncodeStep, kMaxEncodedBytesPerByte))
+            lineBlocks_.Run(work, source, EncodeStep(setup_), kMaxEncodedBytesPerByte))
       BadText(FWorkFile, refused, texts::kBadUtf8Suffix);
   } else if (UsesCp932BytePath()) {
     if (const std::size_t refused =
-            lineBlocks_.Run(work, source, kEncodeCp932Step, kMaxCp932EncodedBytesPerByte))
+            lineBlocks_.Run(work, source, EncodeCp932Step(setup_), kMaxCp932EncodedBytesPerByte))
       BadText(FWorkFile, refused, texts::kBadUtf8Suffix);
   } else {
     std::string_view bytes;

@@ -5,9 +5,10 @@
 
 #include <string>
 
+#include "cycle/conversion_setup.h"
 #include "cycle/editor_outcome.h"
-#include "textio/line_block_converter.h"
 #include "platform/platform.h"
+#include "textio/line_block_converter.h"
 
 namespace refkanji {
 
@@ -24,7 +25,7 @@ enum class WorkFileState {
 class TTwoWayFilter {
  public:
   TTwoWayFilter(Platform& platform, ByteString editor, ByteString sourceFile,
-                ByteString workFile, bool ansi);
+                ByteString workFile, bool ansi, const ConversionSetup& setup);
   virtual ~TTwoWayFilter() = default;
 
   // The whole cycle; any failure leaves as an exception.
@@ -33,9 +34,9 @@ class TTwoWayFilter {
   virtual std::u16string Encode(std::u16string line);
   virtual std::u16string Decode(std::u16string line);
   // True when Encode and Decode are the reference codec itself, so that
-  // UTF-8 mode may take the byte path (utf8_reference_codec.h), and ANSI
-  // mode too where the code page is 932 (cp932_reference_codec.h), which
-  // give the same bytes.
+  // UTF-8 mode may take the byte path (utf8_kernels.h), and ANSI mode too
+  // where the code page is 932 (cp932_kernels.h), which give the same
+  // bytes.
   virtual bool HasUtf8BytePath() const { return false; }
   // Whether this cycle takes the UTF-8 byte path: UTF-8 mode, with a
   // codec that has one.
@@ -53,6 +54,7 @@ class TTwoWayFilter {
 
  protected:
   Platform& platform_;
+  const ConversionSetup setup_;
   const bool FAnsi;
   const ByteString FEditor;
   const ByteString FSourceFile;

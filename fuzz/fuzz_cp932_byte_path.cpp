@@ -3,7 +3,8 @@
 // iconv code page as the cycle uses it): for every line, the same bytes
 // out of step 1 (a CP932 source line into the work file) and step 3 (a
 // work-file line back into CP932), and the same lines refused. Each
-// build of the byte path is held to it on its own.
+// kernel tier the processor runs is held to it on its own; the others are
+// named at the start.
 //
 // The one difference by design: bytes 80, A0 and FD..FF as characters
 // by themselves, which glibc's CP932 refuses and Windows' table reads as
@@ -29,10 +30,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
-#include "bytepath/cp932_byte_path_kernels.h"
-#include "bytepath/cp932_reference_codec.h"
-#include "bytepath/utf8_check.h"
+#include "bytepath/cp932_kernels.h"
+#include "bytepath/kernel_choice.h"
 #include "codec/cp932_table.h"
 #include "codec/reference_codec.h"
 #include "codec/safe_chars.h"
@@ -41,6 +42,10 @@
 #include "platform/posix/iconv_code_page.h"
 
 namespace {
+
+using refkanji::Cp932Kernels;
+using refkanji::Cp932Step;
+using refkanji::SafeChars;
 
 // The five bytes that Windows reads and glibc does not, with their units.
 constexpr std::pair<unsigned char, char16_t> kWindowsOnly[] = {
@@ -95,11 +100,11 @@ std::optional<std::string> SixteenBitDecode(std::string_view line) {
 
 // Step 3 of the 16-bit path, the code page written as the cycle's
 // WriteAnsi writes it.
-std::optional<std::string> SixteenBitEncode(std::string_view line) {
+std::optional<std::string> SixteenBitEncode(std::string_view line, const SafeChars& safeChars) {
   std::u16string units;
   if (!refkanji::DecodeUtf8(line, units)) return std::nullopt;
   if (!units.empty() && units.front() == u'\uFEFF') units.erase(0, 1);
-  units = refkanji::EncodeReferences(std::move(units));
+  units = refkanji::EncodeReferences(std::move(units), safeChars);
   std::string out, scratch;
   if (Glibc().FromUtf16(units, out)) return out;
   out.clear();
@@ -114,42 +119,45 @@ std::optional<std::string> SixteenBitEncode(std::string_view line) {
   return out;
 }
 
-using Step = char* (*)(std::string_view, char*);
-
-// A step into a buffer of exactly the promised room, so that the address
-// sanitizer sees any byte written past it.
-std::optional<std::string> BytePath(std::string_view line, Step step, std::size_t roomPerByte) {
-  const std::size_t room = roomPerByte * line.size();
-  const auto buffer = std::make_unique<char[]>(std::max<std::size_t>(room, 1));
-  char* const end = step(line, buffer.get());
+// One step into a buffer of exactly the capacity it asks for, so that
+// the address sanitizer sees any byte written past it.
+std::optional<std::string> BytePath(std::string_view line, Cp932Step step, bool decode,
+                                    const SafeChars& safeChars) {
+  const std::size_t capacity =
+      decode ? refkanji::Cp932DecodeCapacity(line) : refkanji::Cp932EncodeCapacity(line);
+  const auto buffer = std::make_unique<char[]>(std::max<std::size_t>(capacity, 1));
+  char* const end = step(line, buffer.get(), safeChars);
   if (!end) return std::nullopt;
-  FUZZ_CHECK(end >= buffer.get() && static_cast<std::size_t>(end - buffer.get()) <= room);
+  FUZZ_CHECK(end >= buffer.get() && static_cast<std::size_t>(end - buffer.get()) <= capacity);
   return std::string(buffer.get(), end);
 }
 
-void CheckDecode(std::string_view line) {
+// The CP932 tables of the tiers the processor runs.
+std::vector<const Cp932Kernels*> gTiers;
+
+void CheckDecode(std::string_view line, const SafeChars& safeChars) {
   const auto expected = SixteenBitDecode(line);
-  for (const Step step : {refkanji::DecodeReferencesCp932, refkanji::DecodeReferencesCp932Plain})
-    FUZZ_CHECK(BytePath(line, step, refkanji::kMaxDecodedBytesPerCp932Byte) == expected);
+  for (const Cp932Kernels* k : gTiers) FUZZ_CHECK(BytePath(line, k->decode, true, safeChars) == expected);
 }
 
-void CheckEncode(std::string_view line) {
-  const auto expected = SixteenBitEncode(line);
-  for (const Step step : {refkanji::EncodeReferencesCp932, refkanji::EncodeReferencesCp932Plain})
-    FUZZ_CHECK(BytePath(line, step, refkanji::kMaxCp932EncodedBytesPerByte) == expected);
-  // A line the whole-block check passes, converted without its own check.
-  if (refkanji::KnownPlainUtf8(line)) {
-    FUZZ_CHECK(expected.has_value());
-    for (const Step step :
-         {refkanji::EncodeReferencesCp932Checked, refkanji::EncodeReferencesCp932CheckedPlain})
-      FUZZ_CHECK(BytePath(line, step, refkanji::kMaxCp932EncodedBytesPerByte) == expected);
+void CheckEncode(std::string_view line, const SafeChars& safeChars) {
+  const auto expected = SixteenBitEncode(line, safeChars);
+  for (const Cp932Kernels* k : gTiers) {
+    FUZZ_CHECK(BytePath(line, k->encode, false, safeChars) == expected);
+    // A line the whole-block check passes, converted without its own
+    // check; the check never passes a line the step refuses.
+    if (k->knownUtf8 && k->knownUtf8(line)) {
+      FUZZ_CHECK(expected.has_value());
+      FUZZ_CHECK(BytePath(line, k->encodeChecked, false, safeChars) == expected);
+    }
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  refkanji::fuzz::InitializeSafeChars();
+  for (const refkanji::Utf8Kernels* k : refkanji::fuzz::RunnableTiers("fuzz_cp932_byte_path"))
+    gTiers.push_back(refkanji::BuiltCp932Kernels(k->tier));
   return 0;
 }
 
@@ -160,11 +168,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string pad((mode >> 4) * 9 % 64, 'z');
   const std::u16string units = refkanji::fuzz::UnitsFromBytes(raw);
 
-  refkanji::fuzz::RestoreSafeChars();
-  auto add = [](char16_t c) {
+  // The input's own repertoire: the program's, changed by the mode.
+  std::vector<char16_t> added, removed;
+  auto add = [&added](char16_t c) {
     for (const auto& [byte, unit] : kWindowsOnly)
       if (unit == c) return;
-    refkanji::AddSafeChar(c);
+    added.push_back(c);
   };
   if (mode & 2)
     for (char16_t c : units)
@@ -173,18 +182,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 1; i < units.size(); i += 2) add(units[i]);
   if (mode & 8) {
     add(u'\t');
-    refkanji::fuzz::RemoveSafeChar(u'q');
+    removed.push_back(u'q');
   }
+  const SafeChars safeChars = refkanji::fuzz::RepertoireWith(added, removed);
 
   const std::string line = pad + std::string(raw);
-  CheckDecode(line);
+  CheckDecode(line, safeChars);
   if (mode & 1) {
     std::string utf8 = pad;
     refkanji::AppendUtf8(units, utf8);
-    CheckEncode(utf8);
+    CheckEncode(utf8, safeChars);
   } else {
-    CheckEncode(line);
+    CheckEncode(line, safeChars);
   }
-  if (const auto work = SixteenBitDecode(line)) CheckEncode(*work);
+  if (const auto work = SixteenBitDecode(line)) CheckEncode(*work, safeChars);
   return 0;
 }

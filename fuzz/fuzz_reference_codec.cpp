@@ -91,10 +91,10 @@ std::u16string ModelDecode(std::u16string_view line) {
   return out;
 }
 
-std::u16string ModelEncode(std::u16string_view line) {
+std::u16string ModelEncode(std::u16string_view line, const refkanji::SafeChars& safeChars) {
   std::u16string out;
   for (char16_t unit : line) {
-    if (refkanji::IsSafeChar(unit)) {
+    if (safeChars.IsSafeChar(unit)) {
       out.push_back(unit);
     } else {
       char text[16];
@@ -107,24 +107,22 @@ std::u16string ModelEncode(std::u16string_view line) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  refkanji::fuzz::InitializeSafeChars();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const unsigned mode = data[0];
   const std::u16string line = refkanji::fuzz::UnitsFromBytes(
       std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
 
-  refkanji::fuzz::RestoreSafeChars();
+  // The input's own repertoire: the program's, changed by the mode.
+  std::vector<char16_t> added, removed;
   if (mode & 1)
-    for (char16_t c = 0x20; c < 0x7F; ++c) refkanji::AddSafeChar(c);
+    for (char16_t c = 0x20; c < 0x7F; ++c) added.push_back(c);
   if (mode & 2)
-    for (std::size_t i = 1; i < line.size(); i += 2) refkanji::AddSafeChar(line[i]);
-  if (mode & 4) refkanji::fuzz::RemoveSafeChar(u'&');
-  if (mode & 8) refkanji::fuzz::RemoveSafeChar(u'#');
+    for (std::size_t i = 1; i < line.size(); i += 2) added.push_back(line[i]);
+  if (mode & 4) removed.push_back(u'&');
+  if (mode & 8) removed.push_back(u'#');
+  const refkanji::SafeChars safeChars = refkanji::fuzz::RepertoireWith(added, removed);
+  auto isSafe = [&](char16_t c) { return safeChars.IsSafeChar(c); };
 
   // The number parser, on the whole line taken as a number text.
   FUZZ_CHECK(refkanji::ParseNumberText(line) == ModelParseNumber(line));
@@ -136,26 +134,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!Contains(line, u"&#")) FUZZ_CHECK(decoded == line);
 
   // Encode: members as themselves, every other unit as "&#xHHHH;".
-  const std::u16string encoded = refkanji::EncodeReferences(line);
-  FUZZ_CHECK(encoded == ModelEncode(line));
+  const std::u16string encoded = refkanji::EncodeReferences(line, safeChars);
+  FUZZ_CHECK(encoded == ModelEncode(line, safeChars));
 
   // The round trip. It holds for every line without "&#"; and for every
   // line at all when '&' or '#' is not safe, as then each "&#" that Encode
   // writes starts one of its own references.
-  if (!Contains(line, u"&#") || !refkanji::IsSafeChar(u'&') || !refkanji::IsSafeChar(u'#')) {
+  if (!Contains(line, u"&#") || !isSafe(u'&') || !isSafe(u'#')) {
     FUZZ_CHECK(refkanji::DecodeReferences(encoded) == line);
-    FUZZ_CHECK(refkanji::EncodeReferences(refkanji::DecodeReferences(encoded)) == encoded);
+    FUZZ_CHECK(refkanji::EncodeReferences(refkanji::DecodeReferences(encoded), safeChars) == encoded);
   }
   // With every character of "&#xHHHH;" a member, Encode's output is all
   // members, so encoding it again changes nothing.
   bool referenceCharsSafe = true;
   for (char16_t c : std::u16string_view(u"&#x0123456789ABCDEF;"))
-    referenceCharsSafe = referenceCharsSafe && refkanji::IsSafeChar(c);
+    referenceCharsSafe = referenceCharsSafe && isSafe(c);
   if (referenceCharsSafe) {
     bool allSafe = true;
-    for (char16_t c : encoded) allSafe = allSafe && refkanji::IsSafeChar(c);
+    for (char16_t c : encoded) allSafe = allSafe && isSafe(c);
     FUZZ_CHECK(allSafe);
-    FUZZ_CHECK(refkanji::EncodeReferences(encoded) == encoded);
+    FUZZ_CHECK(refkanji::EncodeReferences(encoded, safeChars) == encoded);
   }
   return 0;
 }

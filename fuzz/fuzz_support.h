@@ -1,6 +1,6 @@
 // Shared helpers of the fuzz targets: a property check that stops the run
-// with a readable line, the way raw fuzz bytes become 16-bit text, and the
-// real SafeChars kept aside for targets that widen it for one input.
+// with a readable line, the way raw fuzz bytes become 16-bit text, the
+// repertoire changed for one input, and the kernel tiers to go over.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include <algorithm>
+#include <vector>
+
+#include "bytepath/kernel_choice.h"
+#include "codec/repertoire_fill.h"
 #include "codec/safe_chars.h"
 
 namespace refkanji::fuzz {
@@ -56,21 +61,29 @@ inline bool Contains(std::u16string_view text, std::u16string_view part) {
   return text.find(part) != std::u16string_view::npos;
 }
 
-// SafeChars as InitializeConv fills it, kept by InitializeSafeChars.
-inline std::uint32_t gRealSafeChars[kSafeCharWords];
-
-// For LLVMFuzzerInitialize: the conversion unit's start-up, and a copy of
-// the real SafeChars for RestoreSafeChars.
-inline void InitializeSafeChars() {
-  InitializeConv();
-  std::memcpy(gRealSafeChars, SafeChars, sizeof gRealSafeChars);
+// The program's repertoire with `added` members and without `removed`
+// ones: a set of one input's own.
+inline SafeChars RepertoireWith(const std::vector<char16_t>& added,
+                                const std::vector<char16_t>& removed = {}) {
+  std::vector<char16_t> members(RepertoireFill().begin(), RepertoireFill().end());
+  members.insert(members.end(), added.begin(), added.end());
+  for (char16_t code : removed) std::erase(members, code);
+  return SafeChars(members);
 }
 
-// Undoes the previous input's changes to SafeChars.
-inline void RestoreSafeChars() { std::memcpy(SafeChars, gRealSafeChars, sizeof gRealSafeChars); }
-
-inline void RemoveSafeChar(char16_t code) {
-  SafeChars[code >> 5] &= ~(std::uint32_t{1} << (code & 31));
+// The kernel tiers the processor runs, in order; for LLVMFuzzerInitialize,
+// which tells on the standard error of each tier left out.
+inline std::vector<const Utf8Kernels*> RunnableTiers(const char* target) {
+  std::vector<const Utf8Kernels*> tiers;
+  for (const KernelTier tier : kKernelTiers) {
+    if (const Utf8Kernels* kernels = RunnableUtf8Kernels(tier))
+      tiers.push_back(kernels);
+    else
+      std::fprintf(stderr, "%s: %s: %s, skipped\n", target, TierName(tier),
+                   BuiltUtf8Kernels(tier) ? "this processor lacks the tier"
+                                          : "this build has no such kernels");
+  }
+  return tiers;
 }
 
 }  // namespace refkanji::fuzz

@@ -19,10 +19,11 @@
 #include <string_view>
 #include <vector>
 
+#include "bytepath/kernels/plain/utf8_plain.h"
+#include "fuzz/fuzz_support.h"
 #include "textio/byte_block.h"
 #include "textio/line_split.h"
 #include "textio/text_reader.h"
-#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -138,9 +139,9 @@ std::vector<std::string_view> ModelLines(std::string_view text, bool utf8) {
 }
 
 void CheckReader(std::string_view content, bool utf8, ReadSizes sizes,
-                 const std::vector<std::string_view>& expected) {
+                 const std::vector<std::string_view>& expected, refkanji::LineBreakFinder finder) {
   MemoryPlatform platform(content, sizes);
-  refkanji::TextReader reader(platform, "in.txt", utf8);
+  refkanji::TextReader reader(platform, "in.txt", utf8, finder);
   std::size_t count = 0;
   std::string_view line;
   while (reader.ReadLine(line)) {
@@ -155,14 +156,14 @@ void CheckReader(std::string_view content, bool utf8, ReadSizes sizes,
 }
 
 void CheckBlocks(std::string_view content, bool utf8, ReadSizes sizes, std::size_t blockBytes,
-                 const std::vector<std::string_view>& expected) {
+                 const std::vector<std::string_view>& expected, refkanji::LineBreakFinder finder) {
   MemoryPlatform platform(content, sizes);
-  refkanji::TextReader reader(platform, "in.txt", utf8);
+  refkanji::TextReader reader(platform, "in.txt", utf8, finder);
   refkanji::ByteBlock block;
   std::size_t count = 0;
   while (reader.ReadLines(block, blockBytes)) {
     FUZZ_CHECK(block.size() != 0);
-    refkanji::ForEachLine(block.view(), [&](std::string_view line) {
+    refkanji::ForEachLine(block.view(), finder, [&](std::string_view line) {
       FUZZ_CHECK(count < expected.size());
       FUZZ_CHECK(line == expected[count]);
       ++count;
@@ -174,7 +175,15 @@ void CheckBlocks(std::string_view content, bool utf8, ReadSizes sizes, std::size
   reader.Close();
 }
 
+// Every kernel tier the processor runs; the others are named at the start.
+std::vector<const refkanji::Utf8Kernels*> gTiers;
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  gTiers = refkanji::fuzz::RunnableTiers("fuzz_text_reader");
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
@@ -198,20 +207,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto expected = ModelLines(content, utf8);
   const bool large = padding != 0;
-  CheckReader(content, utf8, ReadSizes(selector, large), expected);
+  // The reader splits with one tier's finder, a different one from input
+  // to input.
+  const refkanji::LineBreakFinder finder = gTiers[selector % gTiers.size()]->findLineBreak;
+  CheckReader(content, utf8, ReadSizes(selector, large), expected, finder);
   // And at one extreme: a byte a read, or (padded) all the reader asks for.
-  CheckReader(content, utf8, ReadSizes(large ? 1 : 0, large), expected);
-  // The break scans, in each build, against their plain loop: over the
-  // whole content, and from each of the first 64 starts over a stretch
-  // of some vector steps (the whole content from each would be slow for
-  // padded inputs).
+  CheckReader(content, utf8, ReadSizes(large ? 1 : 0, large), expected, finder);
+  // The break scans of every tier against the byte loop: over the whole
+  // content, and from each of the first 64 starts over a stretch of some
+  // vector steps (the whole content from each would be slow for padded
+  // inputs).
   auto checkScans = [](const char* begin, const char* end) {
-    const char* const expected = refkanji::FindLineBreakPlain(begin, end);
-    FUZZ_CHECK(refkanji::FindLineBreak(begin, end) == expected);
-    FUZZ_CHECK(refkanji::FindLineBreakSse2(begin, end) == expected);
-#if REFKANJI_AVX2_KERNELS
-    if (refkanji::HasAvx2Kernels()) FUZZ_CHECK(refkanji::FindLineBreakAvx2(begin, end) == expected);
-#endif
+    const char* const expected = refkanji::FindLineBreakByBytes(begin, end);
+    for (const refkanji::Utf8Kernels* k : gTiers) FUZZ_CHECK(k->findLineBreak(begin, end) == expected);
   };
   checkScans(content.data(), content.data() + content.size());
   for (std::size_t from = 0; from < std::min<std::size_t>(content.size(), 64); ++from) {
@@ -219,6 +227,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkScans(begin, begin + std::min<std::size_t>(content.size() - from, 200));
   }
   const std::size_t blockBytes = large ? (selector + 1) * 1024 : selector % 37 + 1;
-  CheckBlocks(content, utf8, ReadSizes(selector >> 3, large), blockBytes, expected);
+  CheckBlocks(content, utf8, ReadSizes(selector >> 3, large), blockBytes, expected, finder);
   return 0;
 }

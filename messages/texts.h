@@ -69,6 +69,10 @@ inline constexpr char kRecoveryPrefix[] =
     "\u7DE8\u96C6\u3057\u305F\u30C6\u30AD\u30B9\u30C8\u306F\u6B21\u306E"
     "\u30D5\u30A1\u30A4\u30EB\u306B\u6B8B\u3063\u3066\u3044\u307E\u3059: ";
 
+// メモリが足りません
+inline constexpr char kOutOfMemory[] =
+    "\u30E1\u30E2\u30EA\u304C\u8DB3\u308A\u307E\u305B\u3093";
+
 // 編集中に元のファイルがほかのプログラムで変更されたため、書き戻しませんでした
 inline constexpr char kSourceChanged[] =
     "\u7DE8\u96C6\u4E2D\u306B\u5143\u306E\u30D5\u30A1\u30A4\u30EB\u304C"
@@ -168,6 +172,14 @@ inline constexpr char kStoppedSuffix[] =
     " \u3092\u53D7\u3051\u53D6\u3063\u305F\u305F\u3081\u3001"
     "\u66F8\u304D\u623B\u3055\u305A\u306B\u7D42\u4E86\u3057\u307E"
     "\u3057\u305F";
+// <SIGTERM> を受け取ったため、書き戻しを途中でやめました。書き込んだのは先頭の <n> バイトです
+// (a FIFO or device whose reader stopped taking the text)
+inline constexpr char kStoppedPartway[] =
+    " \u3092\u53D7\u3051\u53D6\u3063\u305F\u305F\u3081\u3001"
+    "\u66F8\u304D\u623B\u3057\u3092\u9014\u4E2D\u3067\u3084"
+    "\u3081\u307E\u3057\u305F\u3002\u66F8\u304D\u8FBC\u3093"
+    "\u3060\u306E\u306F\u5148\u982D\u306E ";
+inline constexpr char kStoppedPartwayBytes[] = " \u30D0\u30A4\u30C8\u3067\u3059";
 // エディタ「<editor>」は終了しましたが、ファイルは変更されていません。... (the guard's question)
 // エディタ「<editor>」は終了コード <n> で終了しましたが、... (the same after a status other than 0)
 #define REFKANJI_HAND_OFF_REST \
@@ -201,5 +213,15 @@ inline constexpr char kWaitingOpen[] = " \u3067 ";
 inline constexpr char kWaitingSuffix[] =
     " \u3092\u7DE8\u96C6\u4E2D\u3067\u3059\u3002\u9589"
     "\u3058\u308B\u307E\u3067\u5F85\u3063\u3066\u3044\u307E\u3059...";
+
+// REFKANJI_KERNELS=<name>: このプロセッサでは使えません。<tier> を使います
+// REFKANJI_KERNELS=<name>: plain、avx2、avx512 のどれでもありません。<tier> を使います
+// (the kernel tier a setting asked for and the one taken instead)
+inline constexpr char kKernelsVariable[] = "REFKANJI_KERNELS=";
+inline constexpr char kKernelTierUnavailable[] =
+    "\u3053\u306E\u30D7\u30ED\u30BB\u30C3\u30B5\u3067\u306F\u4F7F\u3048\u307E\u305B\u3093\u3002";
+inline constexpr char kKernelTierUnknown[] =
+    "plain\u3001avx2\u3001avx512 \u306E\u3069\u308C\u3067\u3082\u3042\u308A\u307E\u305B\u3093\u3002";
+inline constexpr char kKernelTierTakenSuffix[] = " \u3092\u4F7F\u3044\u307E\u3059";
 
 }  // namespace refkanji::texts

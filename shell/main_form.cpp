@@ -1,5 +1,9 @@
 #include "shell/main_form.h"
 
+#include <exception>
+#include <new>
+#include <string>
+
 #include "messages/errors.h"
 #include "cycle/kanji_filter.h"
 #include "messages/texts.h"
@@ -18,6 +22,13 @@ unsigned char LastCharacterLeadByte(const std::string& text) {
   return static_cast<unsigned char>(text[i]);
 }
 
+// A failure from outside the program's own exceptions, as the user reads
+// it: the library's English only where nothing better is known.
+std::string FailureText(const std::exception& failure) {
+  if (dynamic_cast<const std::bad_alloc*>(&failure)) return texts::kOutOfMemory;
+  return failure.what();
+}
+
 }  // namespace
 
 void TForm1::FormCreate() {
@@ -27,7 +38,7 @@ void TForm1::FormCreate() {
   EditorCommand = ChooseEditorCommand(platform_);
   WorkFileName = ReserveWorkFile(platform_);
 
-  TKanjiFilter filter(platform_, EditorCommand, SourceFileName, WorkFileName, AnsiMode);
+  TKanjiFilter filter(platform_, EditorCommand, SourceFileName, WorkFileName, AnsiMode, setup_);
   // The work file goes when it holds nothing of the user's; once the
   // editor has had it, it stays and the failure names it.
   // (An editor may have removed it: then there is nothing to name.)
@@ -56,7 +67,7 @@ void TForm1::FormCreate() {
     settle(failure);
     throw;
   } catch (const std::exception& other) {
-    Exception failure(other.what());
+    Exception failure(FailureText(other));
     settle(failure);
     throw failure;
   }
@@ -80,8 +91,8 @@ std::string ErrorBoxText(const std::string& message, const std::string& recovery
   return text;
 }
 
-int CreateMainForm(Platform& platform) {
-  TForm1 form(platform);
+int CreateMainForm(Platform& platform, const ConversionSetup& setup) {
+  TForm1 form(platform, setup);
   try {
     form.FormCreate();
     return 0;
@@ -92,7 +103,7 @@ int CreateMainForm(Platform& platform) {
         failure.Subject(),
         ErrorBoxText(failure.Message(), failure.RecoveryFile(), failure.OriginalCopy()));
   } catch (const std::exception& failure) {
-    platform.ShowErrorBox(ErrorBoxText(failure.what(), ""));
+    platform.ShowErrorBox(ErrorBoxText(FailureText(failure), ""));
   }
   return 1;
 }

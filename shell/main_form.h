@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "cycle/conversion_setup.h"
 #include "platform/platform.h"
 
 namespace refkanji {
 
 class TForm1 {
  public:
-  explicit TForm1(Platform& platform) : platform_(platform) {}
+  TForm1(Platform& platform, const ConversionSetup& setup) : platform_(platform), setup_(setup) {}
 
   // Chooses the file and mode, reads the editor, names the work file and
   // runs one edit cycle. Failures leave as exceptions; the work file is
@@ -25,12 +26,13 @@ class TForm1 {
 
  private:
   Platform& platform_;
+  const ConversionSetup setup_;
 };
 
 // Creates the main form and reports what leaves its FormCreate in the
 // error box. Returns the process's exit code: 0 after a completed cycle,
-// 1 after any reported failure.
-int CreateMainForm(Platform& platform);
+// 1 after any reported failure. The conversions run with `setup`.
+int CreateMainForm(Platform& platform, const ConversionSetup& setup);
 
 // The error box text: the message, a full stop when its last character
 // begins with a byte above '.', the copy of the old content of a source

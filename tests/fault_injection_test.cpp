@@ -10,7 +10,8 @@
 #include "messages/texts.h"
 #include "shell/main_form.h"
 #include "tests/fake_platform.h"
-#include "tests/scoped_safe_chars.h"
+#include "tests/kernel_tiers.h"
+#include "tests/test_repertoire.h"
 
 namespace refkanji {
 namespace {
@@ -45,10 +46,6 @@ struct Mode {
 
 class FaultInjectionTest : public ::testing::Test {
  protected:
-  FaultInjectionTest() {
-    testing::AddAsciiAndHiraganaA();
-  }
-
   void Prepare(FakePlatform& platform, const Mode& mode) {
     platform.arguments = mode.arguments;
     platform.arguments.push_back(kSource);
@@ -75,7 +72,9 @@ class FaultInjectionTest : public ::testing::Test {
     const std::size_t copyNamed = text.find(texts::kOriginalCopyPrefix);
     if (!unchanged && !complete) {
       EXPECT_NE(copyNamed, std::string::npos) << ::testing::PrintToString(source);
-      const std::size_t start = copyNamed == std::string::npos ? text.size() : copyNamed + std::string(texts::kOriginalCopyPrefix).size();
+      const std::size_t start = copyNamed == std::string::npos
+                                    ? text.size()
+                                    : copyNamed + std::string(texts::kOriginalCopyPrefix).size();
       EXPECT_EQ(platform.files[text.substr(start, text.find('\n', start) - start)], kOriginal);
     }
 
@@ -106,7 +105,8 @@ class FaultInjectionTest : public ::testing::Test {
     return row.str();
   }
 
-  testing::ScopedSafeChars scope_;
+  const SafeChars safeChars_ = testing::AsciiAndHiraganaA();
+  const ConversionSetup setup_ = testing::SetupWith(safeChars_);
   bool editorRan_ = false;
 };
 
@@ -126,7 +126,7 @@ TEST_F(FaultInjectionTest, EverySinglePointOfFailureKeepsThePromise) {
   for (const Mode& mode : modes) {
     FakePlatform clean;
     Prepare(clean, mode);
-    ASSERT_EQ(CreateMainForm(clean), 0);
+    ASSERT_EQ(CreateMainForm(clean, setup_), 0);
     Check(clean, 0, mode.expected);
     for (Operation operation : operations) {
       for (int n = 1; n <= clean.counts[operation]; ++n) {
@@ -134,7 +134,7 @@ TEST_F(FaultInjectionTest, EverySinglePointOfFailureKeepsThePromise) {
         FakePlatform platform;
         Prepare(platform, mode);
         platform.failAt = {{operation, n}};
-        const int exitCode = CreateMainForm(platform);
+        const int exitCode = CreateMainForm(platform, setup_);
         table << "  " << mode.name << "\t" << Name(operation) << " #" << n << "\t"
               << Check(platform, exitCode, mode.expected) << "\n";
         ++tried;
@@ -151,7 +151,7 @@ TEST_F(FaultInjectionTest, AReadOnlySourceKeepsTheEditNamed) {
   FakePlatform platform;
   Prepare(platform, {"UTF-8", {"-u"}, ""});
   platform.readOnly = {kSource};
-  EXPECT_EQ(CreateMainForm(platform), 1);
+  EXPECT_EQ(CreateMainForm(platform, setup_), 1);
   Check(platform, 1, "");
   ASSERT_EQ(platform.errorBoxes.size(), 1u);
   EXPECT_EQ(platform.errorBoxes[0].rfind(texts::kAccessDenied + std::string(".\n"), 0), 0u);

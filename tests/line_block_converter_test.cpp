@@ -9,14 +9,18 @@
 #include "messages/errors.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
+#include "codec/safe_chars.h"
 #include "tests/fake_platform.h"
+#include "tests/kernel_tiers.h"
 
 namespace refkanji {
 namespace {
 
 // A conversion easy to follow: every byte twice; a line holding "!" is
-// refused.
-char* Doubled(std::string_view line, char* out) {
+// refused. It needs no repertoire.
+const SafeChars kNoRepertoire({});
+
+char* Doubled(std::string_view line, char* out, const SafeChars&) {
   if (line.find('!') != std::string_view::npos) return nullptr;
   for (char c : line) {
     *out++ = c;
@@ -29,7 +33,7 @@ char* Doubled(std::string_view line, char* out) {
 // line of a block that passed: a "!" it is wrongly given shows in the
 // output rather than being refused.
 bool NoBang(std::string_view block) { return block.find('!') == std::string_view::npos; }
-char* DoubledUnchecked(std::string_view line, char* out) {
+char* DoubledUnchecked(std::string_view line, char* out, const SafeChars&) {
   for (char c : line) {
     *out++ = c;
     *out++ = c;
@@ -52,12 +56,12 @@ void PrintTo(const Result& r, std::ostream* os) {
 Result OneByOne(const std::string& content) {
   testing::FakePlatform platform;
   platform.files["in"] = content;
-  TextReader reader(platform, "in", true);
+  TextReader reader(platform, "in", true, testing::ProgramKernels().findLineBreak);
   Result result;
   std::string_view line;
   while (reader.ReadLine(line)) {
     std::string converted(2 * line.size(), '\0');
-    char* const end = Doubled(line, converted.data());
+    char* const end = Doubled(line, converted.data(), kNoRepertoire);
     if (!end) {
       result.refused = reader.LineNumber();
       break;
@@ -68,10 +72,10 @@ Result OneByOne(const std::string& content) {
 }
 
 Result InBlocks(const std::string& content, LineBlockOptions options,
-                const LineConversion& conversion = Doubled) {
+                const LineConversion& conversion = {Doubled, kNoRepertoire}) {
   testing::FakePlatform platform;
   platform.files["in"] = content;
-  TextReader reader(platform, "in", true);
+  TextReader reader(platform, "in", true, testing::ProgramKernels().findLineBreak);
   Result result;
   {
     TextWriter writer(platform, "out", [&] { return platform.CreateWorkFile("out"); });
@@ -118,7 +122,8 @@ class LineBlockConverterTest
 TEST_P(LineBlockConverterTest, GivesWhatLineByLineGives) {
   const auto& [c, workers, block, blockCheck] = GetParam();
   const LineConversion conversion =
-      blockCheck ? LineConversion{Doubled, NoBang, DoubledUnchecked} : LineConversion{Doubled};
+      blockCheck ? LineConversion{Doubled, NoBang, DoubledUnchecked, kNoRepertoire}
+                 : LineConversion{Doubled, kNoRepertoire};
   EXPECT_EQ(InBlocks(c.content, {workers, block}, conversion), OneByOne(c.content));
 }
 
@@ -145,10 +150,10 @@ TEST(LineBlockConverterTest, AReadFailureComesAfterTheBlocksBeforeIt) {
     platform.files["in"] = content;
     platform.readChunk = 100;
     platform.failAt[testing::Operation::Read] = 20;
-    TextReader reader(platform, "in", true);
+    TextReader reader(platform, "in", true, testing::ProgramKernels().findLineBreak);
     TextWriter writer(platform, "out", [&] { return platform.CreateWorkFile("out"); });
     LineBlockConverter converter({workers, 64});
-    EXPECT_THROW(converter.Run(reader, writer, Doubled, 2), EInOutError) << workers;
+    EXPECT_THROW(converter.Run(reader, writer, {Doubled, kNoRepertoire}, 2), EInOutError) << workers;
     writer.Close();
     // The whole lines the 19 good reads brought (of at most 64 bytes
     // each, a block's size), converted, in order.
@@ -161,8 +166,8 @@ TEST(LineBlockConverterTest, AReadFailureComesAfterTheBlocksBeforeIt) {
   }
 }
 
-// The prefault is given new room before anything is kept in it: one that
-// fills the room with rubbish changes nothing, on one thread or several,
+// The prefault is given new capacity before anything is kept in it: one
+// that fills it with rubbish changes nothing, on one thread or several,
 // also when a long line makes a buffer grow part way through a block.
 std::atomic<std::size_t> gPrefaulted{0};
 void ScribblingPrefault(char* at, std::size_t size) {
@@ -170,7 +175,7 @@ void ScribblingPrefault(char* at, std::size_t size) {
   gPrefaulted += size;
 }
 
-TEST(LineBlockConverterTest, ThePrefaultOnlySeesFreshRoom) {
+TEST(LineBlockConverterTest, ThePrefaultOnlySeesFreshCapacity) {
   std::string content;
   for (int i = 0; i < 3000; ++i)
     content += std::to_string(i) + (i == 1500 ? std::string(9000, 'z') : "") + "\r\n";
@@ -192,10 +197,10 @@ TEST(LineBlockConverterTest, ARefusedLineComesBeforeALaterReadFailure) {
   platform.files["in"] = content;
   platform.readChunk = 16;
   platform.failAt[testing::Operation::Read] = 5;
-  TextReader reader(platform, "in", true);
+  TextReader reader(platform, "in", true, testing::ProgramKernels().findLineBreak);
   TextWriter writer(platform, "out", [&] { return platform.CreateWorkFile("out"); });
   LineBlockConverter converter({2, 8});
-  EXPECT_EQ(converter.Run(reader, writer, Doubled, 2), 2u);
+  EXPECT_EQ(converter.Run(reader, writer, {Doubled, kNoRepertoire}, 2), 2u);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "codec/safe_chars.h"
 #include "tests/case_names.h"
-#include "tests/scoped_safe_chars.h"
+#include "tests/test_repertoire.h"
 
 namespace refkanji {
 namespace {
@@ -77,10 +77,7 @@ class EncodeTest : public ::testing::Test {
  protected:
   // The repertoire here: printable ASCII and hiragana あ, enough to show
   // the rule without depending on the generated list.
-  void SetUp() override {
-    testing::AddAsciiAndHiraganaA();
-  }
-  testing::ScopedSafeChars scope_;
+  const SafeChars safeChars_ = testing::AsciiAndHiraganaA();
 };
 
 TEST_F(EncodeTest, WritesEveryCodeOutsideTheSetAsAReference) {
@@ -94,7 +91,7 @@ TEST_F(EncodeTest, WritesEveryCodeOutsideTheSetAsAReference) {
       {u"\xFFFF", u"&#xFFFF;"},
       {u"", u""},
   };
-  for (const Case& c : cases) EXPECT_EQ(EncodeReferences(c.in), c.out);
+  for (const Case& c : cases) EXPECT_EQ(EncodeReferences(c.in, safeChars_), c.out);
 }
 
 TEST_F(EncodeTest, DecodeThenEncodeGivesTheWrittenForm) {
@@ -107,12 +104,12 @@ TEST_F(EncodeTest, DecodeThenEncodeGivesTheWrittenForm) {
       {u"&#38;#65;", u"&#65;"},
       {u"&#x1F600;", u"&#xD83D;&#xDE00;"},
   };
-  for (const Case& c : cases) EXPECT_EQ(EncodeReferences(DecodeReferences(c.in)), c.out);
+  for (const Case& c : cases) EXPECT_EQ(EncodeReferences(DecodeReferences(c.in), safeChars_), c.out);
 }
 
 TEST(EmptySetTest, EveryCodeUnitBecomesAReference) {
-  testing::ScopedSafeChars empty;
-  EXPECT_EQ(EncodeReferences(u"A "), u"&#x0041;&#x0020;");
+  const SafeChars empty({});
+  EXPECT_EQ(EncodeReferences(u"A ", empty), u"&#x0041;&#x0020;");
 }
 
 }  // namespace

@@ -11,30 +11,29 @@
 #include "codec/reference_codec.h"
 #include "codec/repertoire_fill.h"
 #include "codec/safe_chars.h"
-#include "tests/scoped_safe_chars.h"
 
 namespace refkanji {
 namespace {
 
-// Other tests clear and restore the set around themselves; every test here
-// fills it first (a no-op once start-up has run).
+// Every test here reads the set the program's start-up builds.
 class RepertoireTest : public ::testing::Test {
  protected:
-  void SetUp() override { InitializeConv(); }
+  const SafeChars& safeChars = InitializeConv();
+  bool IsSafeChar(char16_t code) const { return safeChars.IsSafeChar(code); }
 };
 
 // Members in [first, last], read from the bit set, not from the list.
-int CountMembers(std::uint32_t first, std::uint32_t last) {
+int CountMembers(const SafeChars& set, std::uint32_t first, std::uint32_t last) {
   int n = 0;
   for (std::uint32_t code = first; code <= last; ++code)
-    n += IsSafeChar(static_cast<char16_t>(code));
+    n += set.IsSafeChar(static_cast<char16_t>(code));
   return n;
 }
 
-std::vector<char16_t> AllMembers() {
+std::vector<char16_t> AllMembers(const SafeChars& set) {
   std::vector<char16_t> members;
   for (std::uint32_t code = 0; code <= 0xFFFF; ++code)
-    if (IsSafeChar(static_cast<char16_t>(code))) members.push_back(static_cast<char16_t>(code));
+    if (set.IsSafeChar(static_cast<char16_t>(code))) members.push_back(static_cast<char16_t>(code));
   return members;
 }
 
@@ -89,12 +88,12 @@ TEST_F(RepertoireTest, FillListHasNoDuplicates) {
 
 TEST_F(RepertoireTest, SetHoldsTheWholeList) {
   int bits = 0;
-  for (std::uint32_t word : SafeChars) bits += std::popcount(word);
+  for (std::uint32_t word : safeChars.Words()) bits += std::popcount(word);
   EXPECT_EQ(bits, 6975);
 
   for (char16_t code : RepertoireFill()) EXPECT_TRUE(IsSafeChar(code)) << std::hex << int{code};
 
-  const std::vector<char16_t> members = AllMembers();
+  const std::vector<char16_t> members = AllMembers(safeChars);
   ASSERT_EQ(members.size(), 6975u);
   std::uint64_t sum = 0;
   for (char16_t code : members) sum += code;
@@ -115,7 +114,7 @@ TEST_F(RepertoireTest, MembersPerPage) {
   };
   int named = 0;
   for (const Page& p : pages) {
-    EXPECT_EQ(CountMembers(p.first << 8, (p.last << 8) | 0xFF), p.members)
+    EXPECT_EQ(CountMembers(safeChars, p.first << 8, (p.last << 8) | 0xFF), p.members)
         << "pages " << std::hex << p.first << ".." << p.last;
     named += p.members;
   }
@@ -134,11 +133,11 @@ TEST_F(RepertoireTest, PagesZeroAndFFHoldExactlyTheseCodes) {
   pageFF.push_back(0xFFE3);
   pageFF.push_back(0xFFE5);
 
-  const std::vector<char16_t> members = AllMembers();
+  const std::vector<char16_t> members = AllMembers(safeChars);
   ASSERT_EQ(members.size(), 6975u);
   EXPECT_EQ(std::vector<char16_t>(members.begin(), members.begin() + 107), page00);
   EXPECT_EQ(std::vector<char16_t>(members.end() - 91, members.end()), pageFF);
-  EXPECT_EQ(CountMembers(0x80, 0xFF), 12);
+  EXPECT_EQ(CountMembers(safeChars, 0x80, 0xFF), 12);
 }
 
 TEST_F(RepertoireTest, KnownMembersAndNonMembers) {
@@ -152,27 +151,25 @@ TEST_F(RepertoireTest, KnownMembersAndNonMembers) {
   };
   for (char16_t c : members) EXPECT_TRUE(IsSafeChar(c)) << "U+" << std::hex << int{c};
   for (char16_t c : non_members) EXPECT_FALSE(IsSafeChar(c)) << "U+" << std::hex << int{c};
-  EXPECT_EQ(CountMembers(0xD800, 0xDFFF), 0);  // no lone surrogate goes back bare
+  EXPECT_EQ(CountMembers(safeChars, 0xD800, 0xDFFF), 0);  // no lone surrogate goes back bare
 }
 
 TEST_F(RepertoireTest, SecondInitializeChangesNothing) {
-  const std::vector<std::uint32_t> before(std::begin(SafeChars), std::end(SafeChars));
-  InitializeConv();
-  EXPECT_EQ(std::vector<std::uint32_t>(std::begin(SafeChars), std::end(SafeChars)), before);
-
-  // Nor does it refill a set changed since start-up.
-  testing::ScopedSafeChars empty;
-  AddSafeChar(u'\u3042');
-  InitializeConv();
-  EXPECT_EQ(AllMembers(), std::vector<char16_t>{u'\u3042'});
+  const std::vector<std::uint32_t> before(safeChars.Words().begin(), safeChars.Words().end());
+  const SafeChars& again = InitializeConv();
+  EXPECT_EQ(&again, &safeChars);  // the one set, not a new one
+  EXPECT_EQ(std::vector<std::uint32_t>(again.Words().begin(), again.Words().end()), before);
+  // Its shape, which the byte path's vector encoders need.
+  EXPECT_TRUE(safeChars.PrintableAsciiOnly());
+  EXPECT_TRUE(safeChars.NoSurrogateMember());
 }
 
 TEST_F(RepertoireTest, EncodeKeepsMembersAndWritesTheRestAsReferences) {
   const std::u16string members =
       u"Az ~\u00A5\u203E\\\u3000\u301C\u30FB\u4EDD\u6F22\u5B57\u7199\uFF21\uFFE5";
-  EXPECT_EQ(EncodeReferences(members), members);
-  EXPECT_EQ(EncodeReferences(u"a\tb"), u"a&#x0009;b");
-  EXPECT_EQ(EncodeReferences(u"\uFF3C\u2014\u00A0"), u"&#xFF3C;&#x2014;&#x00A0;");
+  EXPECT_EQ(EncodeReferences(members, safeChars), members);
+  EXPECT_EQ(EncodeReferences(u"a\tb", safeChars), u"a&#x0009;b");
+  EXPECT_EQ(EncodeReferences(u"\uFF3C\u2014\u00A0", safeChars), u"&#xFF3C;&#x2014;&#x00A0;");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "textio/byte_block.h"
 #include "textio/line_split.h"
 #include "tests/fake_platform.h"
+#include "tests/kernel_tiers.h"
 
 namespace refkanji {
 namespace {
@@ -15,7 +16,7 @@ Lines ReadAll(const std::string& content, bool utf8, std::size_t chunk) {
   testing::FakePlatform platform;
   platform.readChunk = chunk;
   platform.files["f"] = content;
-  TextReader reader(platform, "f", utf8);
+  TextReader reader(platform, "f", utf8, testing::ProgramKernels().findLineBreak);
   Lines lines;
   std::string_view line;
   while (reader.ReadLine(line)) lines.emplace_back(line);
@@ -30,12 +31,12 @@ Lines ReadAllInBlocks(const std::string& content, bool utf8, std::size_t chunk,
   testing::FakePlatform platform;
   platform.readChunk = chunk;
   platform.files["f"] = content;
-  TextReader reader(platform, "f", utf8);
+  TextReader reader(platform, "f", utf8, testing::ProgramKernels().findLineBreak);
   Lines lines;
   ByteBlock bytes;
   while (reader.ReadLines(bytes, block)) {
     EXPECT_NE(bytes.size(), 0u);
-    ForEachLine(bytes.view(), [&](std::string_view line) {
+    ForEachLine(bytes.view(), reader.FindsLineBreaksWith(), [&](std::string_view line) {
       lines.emplace_back(line);
       return true;
     });
@@ -103,7 +104,7 @@ TEST(TextReaderTest, BlocksOfLinesSplitAsLinesDo) {
 
 TEST(TextReaderTest, ForEachLineStopsWhenAsked) {
   Lines seen;
-  ForEachLine("a\nb\nc\n", [&](std::string_view line) {
+  ForEachLine("a\nb\nc\n", testing::ProgramKernels().findLineBreak, [&](std::string_view line) {
     seen.emplace_back(line);
     return line != "b";
   });
@@ -125,7 +126,7 @@ TEST(TextReaderTest, ReadsLinesLongerThanItsBuffer) {
 TEST(TextReaderTest, CountsLines) {
   testing::FakePlatform platform;
   platform.files["f"] = "a\nb\n";
-  TextReader reader(platform, "f", true);
+  TextReader reader(platform, "f", true, testing::ProgramKernels().findLineBreak);
   std::string_view line;
   ASSERT_TRUE(reader.ReadLine(line));
   EXPECT_EQ(reader.LineNumber(), 1u);

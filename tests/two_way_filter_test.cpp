@@ -1,6 +1,8 @@
 // The edit cycle and the main form against an in-memory platform.
 #include "cycle/two_way_filter.h"
 
+#include <new>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,7 +12,8 @@
 #include "messages/texts.h"
 #include "shell/main_form.h"
 #include "tests/fake_platform.h"
-#include "tests/scoped_safe_chars.h"
+#include "tests/kernel_tiers.h"
+#include "tests/test_repertoire.h"
 
 namespace refkanji {
 namespace {
@@ -23,20 +26,18 @@ constexpr char kBom[] = "\xEF\xBB\xBF";
 
 class CycleTest : public ::testing::Test {
  protected:
-  CycleTest() {
-    testing::AddAsciiAndHiraganaA();
-    platform.arguments = {"-u", "src.txt"};
-  }
+  CycleTest() { platform.arguments = {"-u", "src.txt"}; }
 
   // Runs the program's main form; returns its exit code.
-  int Run() { return CreateMainForm(platform); }
+  int Run() { return CreateMainForm(platform, setup_); }
 
   // The editor sees the work file, remembers it, and leaves it alone.
   void RecordingEditor() {
     platform.editor = [this](const ByteString& path) { seen = platform.files[path]; };
   }
 
-  testing::ScopedSafeChars scope_;
+  const SafeChars safeChars_ = testing::AsciiAndHiraganaA();
+  const ConversionSetup setup_ = testing::SetupWith(safeChars_);
   FakePlatform platform;
   std::string seen;
 };
@@ -191,7 +192,7 @@ TEST_F(CycleTest, WaitsThroughTimeOutsDispatchingMessages) {
     fresh.waitResults.assign(c.timeOuts, WaitResult::TimedOut);
     fresh.waitResults.push_back(WaitResult::Ended);
     fresh.editor = [&fresh](const ByteString& path) { fresh.files[path] = "edited\n"; };
-    ASSERT_EQ(CreateMainForm(fresh), 0);
+    ASSERT_EQ(CreateMainForm(fresh, setup_), 0);
     EXPECT_EQ(fresh.counts[Operation::Wait], c.timeOuts + 1);
     // Once before the first wait, then after every time-out.
     EXPECT_EQ(fresh.dispatches, c.timeOuts + 1);
@@ -267,6 +268,15 @@ TEST_F(CycleTest, ASourceChangedDuringTheEditIsNotOverwritten) {
   EXPECT_EQ(platform.errorBoxes,
             std::vector<std::string>{texts::kSourceChanged + std::string(".\n") +
                                      texts::kRecoveryPrefix + kWork});
+}
+
+TEST_F(CycleTest, RunningOutOfMemorySaysSoInJapanese) {
+  platform.files["src.txt"] = "text";
+  platform.editor = [](const ByteString&) { throw std::bad_alloc(); };
+  EXPECT_EQ(Run(), 1);
+  ASSERT_EQ(platform.errorBoxes.size(), 1u);
+  EXPECT_EQ(platform.errorBoxes[0].rfind(texts::kOutOfMemory + std::string("."), 0), 0u)
+      << platform.errorBoxes[0];
 }
 
 TEST_F(CycleTest, EmptyPathMeansTheStandardStreams) {
@@ -410,7 +420,7 @@ TEST_F(CycleTest, AnEditOfNothingLeavesTheSourceAlone) {
       fresh.files[path] = "\xEF\xBB\xBF" "a\r\n\xC3\xA9\r\n";
     };
     const FileIdentity before = fresh.Identify("src.txt");
-    ASSERT_EQ(CreateMainForm(fresh), 0);
+    ASSERT_EQ(CreateMainForm(fresh, setup_), 0);
     EXPECT_EQ(fresh.Identify("src.txt"), before) << "touched";
     EXPECT_EQ(fresh.files, (std::map<ByteString, std::string>{{"src.txt", "a\r\n&#x00E9;\r\n"}}))
         << "the work file and any copy go";
@@ -477,13 +487,15 @@ TEST_F(CycleTest, OnlyAFilterKeepsItsStandardStreamsFromTheEditor) {
 TEST(AbstractFilterTest, FailsAtTheFirstLineAndLeavesTheWorkFileEmpty) {
   FakePlatform platform;
   platform.files = {{"src", "a\n"}, {"work", ""}};
-  TTwoWayFilter filter(platform, "editor", "src", "work", false);
+  const SafeChars safeChars = testing::AsciiAndHiraganaA();
+  const ConversionSetup setup = testing::SetupWith(safeChars);
+  TTwoWayFilter filter(platform, "editor", "src", "work", false, setup);
   EXPECT_THROW(filter.Execute(), EAbstractError);
   EXPECT_EQ(platform.files.at("work"), "");
   EXPECT_EQ(platform.counts[Operation::Start], 0);
 
   platform.files = {{"src", ""}, {"work", ""}};
-  TTwoWayFilter empty(platform, "editor", "src", "work", false);
+  TTwoWayFilter empty(platform, "editor", "src", "work", false, setup);
   EXPECT_NO_THROW(empty.Execute());  // neither transform is called
 }
 

@@ -1,20 +1,15 @@
-// Every build of the UTF-8 check against the UTF-8 reader, with each
-// kind of sequence, good or bad, at each place around the edges of the
-// 32- and 64-byte blocks of the vector builds.
-#include "bytepath/utf8_check.h"
-
+// Every tier's UTF-8 check against the UTF-8 reader, with each kind of
+// sequence, good or bad, at each place around the edges of the 32- and
+// 64-byte vectors of the vector tiers.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "codec/utf8_form.h"
+#include "tests/kernel_tiers.h"
 
 namespace refkanji {
 namespace {
-
-using Check = bool (*)(std::string_view, bool&);
 
 // Whether the bytes hold a low surrogate half in three bytes.
 bool HasLowHalf(const std::string& bytes) {
@@ -24,7 +19,9 @@ bool HasLowHalf(const std::string& bytes) {
   return false;
 }
 
-TEST(Utf8CheckTest, EveryBuildAcceptsWhatTheReaderAccepts) {
+class Utf8CheckTest : public testing::EveryTier {};
+
+TEST_P(Utf8CheckTest, AcceptsWhatTheReaderAccepts) {
   const std::string sequences[] = {
       "a", "\xC3\xA9", "\xE3\x81\x82", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF",
       "\xED\xA0\xBD", "\xED\xB8\x80", "\xED\xA0\xBD\xED\xB8\x80", "\xEF\xBB\xBF",
@@ -32,12 +29,6 @@ TEST(Utf8CheckTest, EveryBuildAcceptsWhatTheReaderAccepts) {
       "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xE0\x9F\xBF", "\xF0\x80\x80\x80",
       "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF", "\x80",
       "\xBF\xBF", "\xC3", "\xE3\x81", "\xF0\x9F\x98", "\xE3\x81" "a", "\xC3\xA9\xA9"};
-  std::vector<std::pair<const char*, Check>> builds = {{"chosen", CheckUtf8},
-                                                       {"baseline", CheckUtf8Baseline}};
-#if REFKANJI_AVX2_KERNELS
-  if (HasAvx2Kernels()) builds.push_back({"avx2", CheckUtf8Avx2});
-  if (HasAvx512Kernels()) builds.push_back({"avx512", CheckUtf8Avx512});
-#endif
   const std::string kana = "\xE3\x81\x82";
   for (const std::string& sequence : sequences) {
     for (int at = 0; at <= 70; ++at) {
@@ -49,18 +40,23 @@ TEST(Utf8CheckTest, EveryBuildAcceptsWhatTheReaderAccepts) {
           }
           line += std::string(at - line.size(), 'z') + sequence + std::string(after, 'z');
           const bool accepted = IsUtf8Form(line);
-          for (const auto& [name, check] : builds) {
-            bool lowSurrogate = !HasLowHalf(line);
-            EXPECT_EQ(check(line, lowSurrogate), accepted) << name << " at " << at << ": " << line;
-            if (accepted) {
-              EXPECT_EQ(lowSurrogate, HasLowHalf(line)) << name << " at " << at << ": " << line;
-            }
+          bool lowSurrogate = !HasLowHalf(line);
+          EXPECT_EQ(Kernels().checkUtf8(line, lowSurrogate), accepted) << " at " << at << ": " << line;
+          if (accepted) {
+            EXPECT_EQ(lowSurrogate, HasLowHalf(line)) << " at " << at << ": " << line;
+          }
+          // The whole-block check passes exactly the accepted lines
+          // without a low half, where the tier has one.
+          if (Kernels().knownPlainUtf8) {
+            EXPECT_EQ(Kernels().knownPlainUtf8(line), accepted && !HasLowHalf(line)) << line;
           }
         }
       }
     }
   }
 }
+
+INSTANTIATE_FOR_EVERY_TIER(Utf8CheckTest);
 
 }  // namespace
 }  // namespace refkanji

@@ -1,5 +1,5 @@
 // A growable run of bytes that, unlike std::string or std::vector, does
-// not fill the room it makes: a block is written over right after.
+// not fill the capacity it grows by: a block is written over right after.
 #pragma once
 
 #include <algorithm>
@@ -14,10 +14,10 @@ namespace refkanji {
 
 class ByteBlock {
  public:
-  // Called each time more room is made, before anything is kept in it,
-  // with the part of it asked for, at most `most` bytes: the room a long
-  // line asks for is its worst case, mostly left untouched, and need not
-  // all be made present. None by default.
+  // Called each time the capacity grows, before anything is kept in the
+  // new buffer, to prefault the part of it asked for, at most `most`
+  // bytes: the capacity a long line asks for is its worst case, mostly
+  // left untouched, and need not all be prefaulted. None by default.
   void SetPrefault(MemoryPrefault prefault, std::size_t most) {
     prefault_ = prefault;
     prefaultMost_ = most;
@@ -29,8 +29,8 @@ class ByteBlock {
   std::string_view view() const { return {data_.get(), size_}; }
 
   void Clear() { size_ = 0; }
-  // Room for at least `extra` more bytes behind the current ones, which
-  // stay; returns where they go.
+  // Capacity for at least `extra` more bytes behind the current ones,
+  // which stay; returns where they go.
   char* MakeRoom(std::size_t extra) {
     if (capacity_ - size_ < extra) {
       std::size_t capacity = capacity_ * 2;
@@ -43,7 +43,7 @@ class ByteBlock {
     }
     return data_.get() + size_;
   }
-  // The bytes up to `end`, a place in the room made, now belong.
+  // The bytes up to `end`, a place within the capacity, now belong.
   void SetEnd(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
   void Append(const char* bytes, std::size_t n) {
     if (n == 0) return;

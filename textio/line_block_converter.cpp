@@ -33,20 +33,32 @@ struct Job {
   bool done = false;
 };
 
-void ConvertBlock(const LineConversion& conversion, std::size_t roomPerByte, Job& job) {
+// What every block of a run goes through: the conversion, the capacity
+// it needs, and the finder that splits the block into lines.
+struct BlockWork {
+  LineConversion conversion;
+  std::size_t capacityPerByte;
+  LineBreakFinder findLineBreak;
+};
+
+void ConvertBlock(const BlockWork& work, Job& job) {
   job.out.Clear();
-  // Room for the usual growth at once, rather than step by step.
+  // Capacity for the usual growth at once, rather than step by step.
   job.out.MakeRoom(job.in.size() + job.in.size() / 4 + 4096);
   job.lines = 0;
   job.refused = false;
   try {
+    const LineConversion& conversion = work.conversion;
+    // The function is taken once for the block.
     const LineFunction convert =
         conversion.blockPasses && conversion.blockPasses(job.in.view()) ? conversion.passedLine
                                                                        : conversion.line;
-    ForEachLine(job.in.view(), [&](std::string_view line) {
-      if (line.size() > (SIZE_MAX - 2) / roomPerByte) throw std::bad_alloc();
-      char* const at = job.out.MakeRoom(roomPerByte * line.size() + 2);
-      char* const end = convert(line, at);
+    const SafeChars& safeChars = *conversion.safeChars;
+    const std::size_t perByte = work.capacityPerByte;
+    ForEachLine(job.in.view(), work.findLineBreak, [&](std::string_view line) {
+      if (line.size() > (SIZE_MAX - 2) / perByte) throw std::bad_alloc();
+      char* const at = job.out.MakeRoom(perByte * line.size() + 2);
+      char* const end = convert(line, at, safeChars);
       if (!end) {
         job.refused = true;
         return false;
@@ -67,8 +79,7 @@ void ConvertBlock(const LineConversion& conversion, std::size_t roomPerByte, Job
 // held during the write-back stay held for them too).
 class Workers {
  public:
-  Workers(unsigned count, const LineConversion& convert, std::size_t roomPerByte)
-      : convert_(convert), roomPerByte_(roomPerByte) {
+  Workers(unsigned count, const BlockWork& work) : work_(work) {
     try {
       for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
     } catch (...) {
@@ -79,10 +90,9 @@ class Workers {
   ~Workers() { Stop(); }
   // Null where no thread can be made (a limit on processes, say): the
   // caller then converts on its own thread.
-  static std::unique_ptr<Workers> Start(unsigned count, const LineConversion& convert,
-                                        std::size_t roomPerByte) {
+  static std::unique_ptr<Workers> Start(unsigned count, const BlockWork& work) {
     try {
-      return std::make_unique<Workers>(count, convert, roomPerByte);
+      return std::make_unique<Workers>(count, work);
     } catch (const std::system_error&) {
       return nullptr;
     }
@@ -124,7 +134,7 @@ class Workers {
         job = queue_.front();
         queue_.pop_front();
       }
-      ConvertBlock(convert_, roomPerByte_, *job);
+      ConvertBlock(work_, *job);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         job->done = true;
@@ -141,8 +151,7 @@ class Workers {
     for (std::thread& t : threads_) t.join();
   }
 
-  LineConversion convert_;
-  std::size_t roomPerByte_;
+  BlockWork work_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable finished_;
@@ -168,8 +177,8 @@ LineBlockConverter::LineBlockConverter(LineBlockOptions options)
 LineBlockConverter::~LineBlockConverter() = default;
 
 std::size_t LineBlockConverter::Run(TextReader& in, TextWriter& out, const LineConversion& convert,
-                                    std::size_t roomPerByte) {
-  roomPerByte = std::max<std::size_t>(roomPerByte, 1);
+                                    std::size_t capacityPerByte) {
+  const BlockWork work{convert, std::max<std::size_t>(capacityPerByte, 1), in.FindsLineBreaksWith()};
   const unsigned workerCount = WorkerCount(options_.workers);
   const std::size_t blockBytes = std::max<std::size_t>(options_.blockBytes, 1);
   std::size_t linesBefore = 0;  // lines of the blocks written so far
@@ -201,11 +210,11 @@ std::size_t LineBlockConverter::Run(TextReader& in, TextWriter& out, const LineC
   std::size_t given = 0;  // blocks given so far
   auto give = [&](Job& job) {
     if (given++ == 1 && workerCount > 1)
-      workers = Workers::Start(workerCount - 1, convert, roomPerByte);
+      workers = Workers::Start(workerCount - 1, work);
     if (workers)
       workers->Give(job);
     else
-      ConvertBlock(convert, roomPerByte, job);
+      ConvertBlock(work, job);
   };
 
   std::deque<Job*> idle, busy;
@@ -235,7 +244,7 @@ std::size_t LineBlockConverter::Run(TextReader& in, TextWriter& out, const LineC
       // The calling thread converts too rather than wait: one thread per
       // core, and no sleep and wake for a block it can do itself.
       while (Job* waiting = workers->TakeWaitingBefore(oldest)) {
-        ConvertBlock(convert, roomPerByte, *waiting);
+        ConvertBlock(work, *waiting);
         waiting->done = true;  // only this thread reads it now
       }
       workers->AwaitDone(oldest);

@@ -14,13 +14,15 @@
 
 namespace refkanji {
 
+class SafeChars;
 class TextReader;
 class TextWriter;
 
-// Writes one converted line at `out`, which has room for `roomPerByte`
-// (given to Run) bytes per byte of the line, and returns the end; null
-// when the line is refused.
-using LineFunction = char* (*)(std::string_view line, char* out);
+// Writes one converted line at `out`, which has a capacity of
+// `capacityPerByte` (given to Run) bytes for each byte of the line, with
+// the repertoire `safeChars`, and returns the end; null when the line is
+// refused. The byte path's steps are such functions (Utf8Step).
+using LineFunction = char* (*)(std::string_view line, char* out, const SafeChars& safeChars);
 
 // How each line is converted. Where a line is refused only by a check of
 // its bytes that a block of lines passes exactly when each of its lines
@@ -29,13 +31,15 @@ using LineFunction = char* (*)(std::string_view line, char* out);
 // `passedLine` then converts each line of the block without checking it
 // again. The other blocks go line by line through `line`.
 struct LineConversion {
-  LineConversion(LineFunction line) : line(line) {}
+  LineConversion(LineFunction line, const SafeChars& safeChars)
+      : line(line), safeChars(&safeChars) {}
   LineConversion(LineFunction line, bool (*blockPasses)(std::string_view block),
-                 LineFunction passedLine)
-      : line(line), blockPasses(blockPasses), passedLine(passedLine) {}
+                 LineFunction passedLine, const SafeChars& safeChars)
+      : line(line), blockPasses(blockPasses), passedLine(passedLine), safeChars(&safeChars) {}
   LineFunction line;
   bool (*blockPasses)(std::string_view block) = nullptr;
   LineFunction passedLine = nullptr;
+  const SafeChars* safeChars;
 };
 
 struct LineBlockOptions {
@@ -53,9 +57,10 @@ class LineBlockConverter {
 
   // Writes every line of `in`, converted and followed by CR LF, to `out`.
   // Returns 0, or the number (from 1) of the first line refused; the
-  // lines before it are written, nothing after.
+  // lines before it are written, nothing after. The blocks are split
+  // into lines by the reader's line-break finder.
   std::size_t Run(TextReader& in, TextWriter& out, const LineConversion& convert,
-                  std::size_t roomPerByte);
+                  std::size_t capacityPerByte);
 
  private:
   struct Jobs;

@@ -5,7 +5,6 @@
 
 #include "textio/byte_block.h"
 #include "messages/file_subject.h"
-#include "textio/line_split.h"
 #include "messages/texts.h"
 
 namespace refkanji {
@@ -15,15 +14,18 @@ constexpr std::size_t kInitialBuffer = 256 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
-TextReader::TextReader(Platform& platform, const ByteString& path, bool utf8)
-    : TextReader(platform, path, utf8, [&] { return platform.OpenRead(path); }) {}
+TextReader::TextReader(Platform& platform, const ByteString& path, bool utf8,
+                       LineBreakFinder findLineBreak)
+    : TextReader(platform, path, utf8, findLineBreak, [&] { return platform.OpenRead(path); }) {}
 
 TextReader::TextReader(Platform& platform, const ByteString& path, bool utf8,
+                       LineBreakFinder findLineBreak,
                        const std::function<std::unique_ptr<FileHandle>()>& open)
     : platform_(platform),
       path_(path),
       file_(NamingFile(platform, path, texts::kStandardInput, open)),
-      utf8_(utf8) {
+      utf8_(utf8),
+      findLineBreak_(findLineBreak) {
   buffer_.MakeRoom(kInitialBuffer);
 }
 
@@ -35,7 +37,7 @@ bool TextReader::Refill() {
     pos_ = 0;
   }
   if (end_ == buffer_.capacity()) {
-    buffer_.SetEnd(buffer_.data() + end_);  // kept as room is made
+    buffer_.SetEnd(buffer_.data() + end_);  // kept as the capacity grows
     buffer_.MakeRoom(end_);
   }
   const std::size_t got = NamingFile(platform_, path_, texts::kStandardInput, [&] {
@@ -52,7 +54,7 @@ bool TextReader::ReadLine(std::string_view& line) {
     const char* const base = buffer_.data();
     const char* const start = base + pos_;
     const char* const stop = base + end_;
-    const char* const brk = FindLineBreak(start + checked, stop);
+    const char* const brk = findLineBreak_(start + checked, stop);
     const char* lineEnd = nullptr;
     std::size_t breakSize = 0;
     // A CR last in the buffer may be the start of a CR LF, unless the
@@ -101,8 +103,8 @@ bool TextReader::ReadLines(ByteBlock& block, std::size_t atLeast) {
   atLeast = std::max<std::size_t>(atLeast, 1);
   block.Clear();
   // What the last call read beyond its last whole line comes first. The
-  // room is made at once, with some to spare for a longer rest next time:
-  // fresh memory costs more to touch than to convert.
+  // capacity is reserved at once, with some to spare for a longer rest
+  // next time: fresh memory costs more to touch than to convert.
   const std::size_t carried = end_ - pos_;
   block.MakeRoom(std::max(carried, atLeast / 4) + atLeast);
   block.Append(buffer_.data() + pos_, carried);
@@ -112,11 +114,11 @@ bool TextReader::ReadLines(ByteBlock& block, std::size_t atLeast) {
   for (;;) {
     while (!atEnd_ && block.size() < atLeast) {
       const std::size_t want = atLeast - block.size();
-      char* const room = block.MakeRoom(want);
+      char* const at = block.MakeRoom(want);
       const std::size_t got = NamingFile(platform_, path_, texts::kStandardInput,
-                                         [&] { return file_->Read(room, want); });
+                                         [&] { return file_->Read(at, want); });
       if (got == 0) atEnd_ = true;
-      block.SetEnd(room + got);
+      block.SetEnd(at + got);
     }
     cut = EndOfWholeLines(block.data(), block.size(), searched, atEnd_);
     if (cut != 0 || atEnd_) break;

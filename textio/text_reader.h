@@ -11,8 +11,9 @@
 #include <memory>
 #include <string_view>
 
-#include "textio/byte_block.h"
+#include "bytepath/utf8_kernels.h"
 #include "platform/platform.h"
+#include "textio/byte_block.h"
 
 namespace refkanji {
 
@@ -22,10 +23,12 @@ class TextReader {
  public:
   // Opens `path` (empty: the standard input). `utf8` makes a file that
   // holds nothing but the UTF-8 byte-order mark a file of no lines.
-  TextReader(Platform& platform, const ByteString& path, bool utf8);
+  // `findLineBreak` is the kernel tier's (Utf8Kernels::findLineBreak).
+  TextReader(Platform& platform, const ByteString& path, bool utf8,
+             LineBreakFinder findLineBreak);
   // The same, with the file opened by `open` (e.g. the checked opening
   // of the work file); `path` names it in failures.
-  TextReader(Platform& platform, const ByteString& path, bool utf8,
+  TextReader(Platform& platform, const ByteString& path, bool utf8, LineBreakFinder findLineBreak,
              const std::function<std::unique_ptr<FileHandle>()>& open);
 
   // The next line, valid until the next call; false at the end.
@@ -38,16 +41,20 @@ class TextReader {
   bool ReadLines(ByteBlock& block, std::size_t atLeast);
   // 1 for the first line read.
   std::size_t LineNumber() const { return lineNumber_; }
+  // The finder it splits lines with, for ForEachLine.
+  LineBreakFinder FindsLineBreaksWith() const { return findLineBreak_; }
   void Close();
 
  private:
-  // Keeps the unread bytes, makes room, reads more. False at the end.
+  // Keeps the unread bytes, grows the capacity if full, reads more.
+  // False at the end.
   bool Refill();
 
   Platform& platform_;
   ByteString path_;  // for the failures' messages
   std::unique_ptr<FileHandle> file_;
   bool utf8_;
+  LineBreakFinder findLineBreak_;
   // Not filled when made: in block mode it only ever holds the rest of a
   // line, and a fresh page costs more to touch than to read into.
   ByteBlock buffer_;

@@ -18,7 +18,7 @@ class TextWriter {
   TextWriter(Platform& platform, const ByteString& path,
              const std::function<std::unique_ptr<FileHandle>()>& open);
 
-  // Room for `size` more bytes at the end of what is pending; the caller
+  // Capacity for `size` more bytes at the end of what is pending; the caller
   // writes there, then hands the end of what it wrote to Commit.
   char* Reserve(std::size_t size);
   void Commit(char* end);
@@ -37,7 +37,7 @@ class TextWriter {
   Platform& platform_;
   ByteString path_;  // for the failures' messages
   std::unique_ptr<FileHandle> file_;
-  // A plain buffer rather than a string: making room costs no zero fill.
+  // A plain buffer rather than a string: growing costs no zero fill.
   std::unique_ptr<char[]> buffer_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;

@@ -60,8 +60,12 @@ class EditorProcess : public ProcessHandle {
     } catch (...) {
       // The program is told to stop: so is its editor, as git does, so
       // that no editor is left fighting the shell for the terminal. Its
-      // last save counts, if it makes one at once.
-      if (const int signal = StopSignal(); signal != 0 && pid_ > 0) ::kill(pid_, signal);
+      // last save counts, if it makes one at once. A hang-up is passed on
+      // as such (editors save their buffers then); any other as SIGTERM,
+      // since an editor may take SIGUSR1 or SIGALRM for a task of its own
+      // (vim syncs its swap file) and go on running.
+      if (const int signal = StopSignal(); signal != 0 && pid_ > 0)
+        ::kill(pid_, signal == SIGHUP ? SIGHUP : SIGTERM);
       abandoned_ = !ReapedWithin(kStopGraceMilliseconds);
       if (!abandoned_) modes_->Restore();
       notice_.reset();
@@ -146,6 +150,9 @@ std::unique_ptr<ProcessHandle> StartEditor(const EditorCommand& command, std::st
   if (terminal >= 0) {
     posix_spawn_file_actions_adddup2(&actions, terminal, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, terminal, STDOUT_FILENO);
+  } else if (command.streamsCarryText) {
+    // No terminal: what the editor prints must not end up in the text.
+    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
   }
   pid_t pid = -1;
   int failure;

@@ -11,7 +11,8 @@ namespace refkanji::posix {
 
 // Null on failure, with `whyNot` set to the system's reason ("No such
 // file or directory"). When the streams carry the text, the editor's
-// standard input and output are /dev/tty where it can be opened.
+// standard input and output are /dev/tty where it can be opened; without
+// one, its output goes to the standard error.
 std::unique_ptr<ProcessHandle> StartEditor(const EditorCommand& command, std::string& whyNot);
 
 // True when the command needs a shell to mean what it says.

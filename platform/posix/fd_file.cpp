@@ -18,8 +18,10 @@
 #include "platform/stream_writer.h"
 #include "platform/posix/background_close.h"
 #include "platform/posix/background_sync.h"
+#include "platform/posix/display_text.h"
 #include "platform/posix/errno_map.h"
 #include "platform/posix/file_metadata.h"
+#include "platform/posix/signals.h"
 #include "platform/posix/standard_streams.h"
 
 namespace refkanji::posix {
@@ -63,15 +65,19 @@ class ScopedFd {
 };
 
 // write(2), except that a pipe whose reader has gone fails with EPIPE
-// instead of ending the program with SIGPIPE.
+// instead of ending the program with SIGPIPE. The SIGPIPE the write
+// raises is taken back even while the write-back holds the stop signals;
+// one sent from outside before it stays pending.
 ssize_t WriteNoSigpipe(int fd, const char* data, std::size_t size) {
-  sigset_t pipe, old;
+  sigset_t pipe, old, pending;
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe, &old);
+  sigpending(&pending);
+  const bool pendingBefore = sigismember(&pending, SIGPIPE);
   const ssize_t put = ::write(fd, data, size);
   const int error = errno;
-  if (put < 0 && error == EPIPE && !sigismember(&old, SIGPIPE)) {
+  if (put < 0 && error == EPIPE && !pendingBefore) {
     const timespec none{};
     sigtimedwait(&pipe, nullptr, &none);  // the one this write raised
   }
@@ -102,9 +108,14 @@ class FdFile : public FileHandle {
 
   void Write(const char* data, std::size_t size) override {
     while (size > 0) {
+      if (stoppable_) AbandonIfStopped(TakeHeldStopSignal());
       const ssize_t put = pipeLike_ ? WriteNoSigpipe(fd_, data, size) : ::write(fd_, data, size);
       if (put < 0) {
         if (errno == EINTR) continue;
+        if (stoppable_ && errno == EAGAIN) {
+          AbandonIfStopped(WaitWritableUnlessStopped(fd_));
+          continue;
+        }
         Fail();
       }
       data += put;
@@ -131,6 +142,11 @@ class FdFile : public FileHandle {
 
   int Descriptor() const { return fd_; }
 
+  // For a FIFO or device opened without blocking: a stop signal held for
+  // the write-back, or one that comes while the reader takes nothing,
+  // abandons the write (which is not atomic there anyway) at once.
+  void AbandonOnStopSignal() { stoppable_ = true; }
+
  protected:
   // Goes on writing at `offset`, as if everything before it had been
   // written here.
@@ -144,9 +160,16 @@ class FdFile : public FileHandle {
   bool owned_;
   bool syncOnClose_;
   bool pipeLike_;
+  bool stoppable_ = false;
   std::size_t written_ = 0;      // bytes written so far
   std::size_t writtenBack_ = 0;  // of those, handed to the disk already
   std::unique_ptr<BackgroundSync> background_;
+
+  void AbandonIfStopped(int signal) const {
+    if (signal != 0)
+      throw Exception(SignalName(signal) + texts::kStoppedPartway + std::to_string(written_) +
+                      texts::kStoppedPartwayBytes);
+  }
 
   // A file that will be synchronised at Close is handed to the disk in
   // pieces while the rest is still being made, and made durable piece by
@@ -279,18 +302,28 @@ class InPlaceTarget : public FdFile {
 };
 
 // Copies everything `from` holds into a new private file in `directory`;
-// returns its path. Throws, leaving nothing behind, when it cannot.
+// returns its path. Throws, leaving nothing behind, when it cannot; a
+// failure to make or write the copy names the temp folder, not the source.
 std::string CopyToTempFolder(int from, const ByteString& directory) {
-  std::string path = (directory.empty() ? std::string("/tmp") : directory) +
-                     "/refkanji-original-XXXXXX";
+  const std::string folder = directory.empty() ? std::string("/tmp") : directory;
+  std::string path = folder + "/refkanji-original-XXXXXX";
+  const auto inTempFolder = [&](auto step) {
+    try {
+      step();
+    } catch (Exception& failure) {
+      failure.SetSubject(EscapeControls(folder));
+      throw;
+    }
+  };
   ScopedFd copy(::mkostemp(path.data(), O_CLOEXEC));  // exclusive, mode 0600
-  if (copy.get() < 0) Fail();
+  if (copy.get() < 0) inTempFolder([] { Fail(); });
   try {
     FdFile in(from, false, false);
     FdFile out(copy.release(), true, true);
     char buffer[64 * 1024];
-    while (const std::size_t got = in.Read(buffer, sizeof buffer)) out.Write(buffer, got);
-    out.Close();
+    while (const std::size_t got = in.Read(buffer, sizeof buffer))
+      inTempFolder([&] { out.Write(buffer, got); });
+    inTempFolder([&] { out.Close(); });
   } catch (...) {
     ::unlink(path.c_str());
     throw;
@@ -325,15 +358,17 @@ std::unique_ptr<WriteBackFile> WriteInPlace(WriteBackChoice choice, ScopedFd& wr
 
 // Devices and FIFOs take the text in place; they have no content of their
 // own to keep. A FIFO without a reader is refused rather than waited on.
+// The descriptor stays non-blocking, so that a stop signal can end a wait
+// on a reader that takes nothing.
 std::unique_ptr<FileHandle> OpenStream(const std::string& target, bool fifo) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (fifo && errno == ENXIO) throw EInOutError(kPipeNotConnected);
     Fail();
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return std::make_unique<FdFile>(fd, true, true);
+  auto file = std::make_unique<FdFile>(fd, true, true);
+  file->AbandonOnStopSignal();
+  return file;
 }
 
 std::unique_ptr<FileHandle> StandardOutput() {

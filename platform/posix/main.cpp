@@ -1,6 +1,11 @@
 // The program entry on POSIX: no window, so the main form's work runs
 // directly.
+#include <cstdio>
+#include <cstdlib>
+
+#include "bytepath/kernel_choice.h"
 #include "codec/safe_chars.h"
+#include "messages/texts.h"
 #include "platform/posix/background_close.h"
 #include "platform/posix/command_options.h"
 #include "platform/posix/posix_platform.h"
@@ -12,10 +17,16 @@ int main(int argc, char** argv) {
   if (const auto exitCode = refkanji::posix::HandleCommandLineAdditions(argc, argv))
     return *exitCode;
   refkanji::posix::SecureStandardStreams();
-  refkanji::InitializeConv();
+  // The conversions' start-up: the repertoire, and the kernel tier,
+  // the processor's best or the one REFKANJI_KERNELS names.
+  const char* forced = std::getenv("REFKANJI_KERNELS");
+  const refkanji::KernelChoice kernels = refkanji::ChooseUtf8Kernels(forced ? forced : "");
+  if (!kernels.note.empty())
+    std::fprintf(stderr, "%s: %s\n", refkanji::texts::kTitle, kernels.note.c_str());
+  const refkanji::ConversionSetup setup{refkanji::InitializeConv(), *kernels.kernels};
   refkanji::posix::SetUpProgramSignals();
   refkanji::posix::PosixPlatform platform(argc, argv);
-  const int exitCode = refkanji::CreateMainForm(platform);
+  const int exitCode = refkanji::CreateMainForm(platform, setup);
   refkanji::posix::AwaitBackgroundCloses();
   refkanji::posix::DeliverHeldSignal();
   return exitCode;

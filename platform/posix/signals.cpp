@@ -4,11 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <iterator>
+#include <vector>
 
 #include "messages/errors.h"
 
@@ -25,8 +26,40 @@ struct sigaction gStartFileSize {};
 int gWake[2] = {-1, -1};
 volatile sig_atomic_t gStopSignal = 0;
 
-constexpr int kEditorSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGCHLD};
-struct sigaction gBeforeEditor[sizeof kEditorSignals / sizeof kEditorSignals[0]];
+// Every signal whose default action ends the program, sent from outside:
+// each would lose the edit unheard. The faults (SEGV, BUS, ILL, FPE, TRAP,
+// ABRT, SYS) are left to end it with a core dump: they report a program
+// that is broken, after which it cannot safely go on, and whoever sends
+// one from outside asks for just that dump. SIGXFSZ is ignored anyway.
+std::vector<int> EndingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1,
+                              SIGUSR2, SIGALRM,   SIGPIPE, SIGVTALRM, SIGPROF,
+                              SIGXCPU, SIGIO};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+  // The real-time signals end a process too (those the C library keeps
+  // for itself lie below SIGRTMIN).
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  return signals;
+}
+
+// The signals the program handles while its editor runs: those that
+// end it, and SIGCHLD for the editor's own end.
+const std::vector<int>& EditorSignalList() {
+  static const std::vector<int> list = [] {
+    std::vector<int> signals = EndingSignals();
+    signals.push_back(SIGCHLD);
+    return signals;
+  }();
+  return list;
+}
+
+// Their dispositions before the editor, in the same order.
+std::vector<struct sigaction> gBeforeEditor;
 
 void OnEditorSignal(int signal) {
   const int saved = errno;
@@ -57,9 +90,7 @@ void ThrowIfStopped() {
 sigset_t StopSet() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGHUP);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
+  for (int signal : EndingSignals()) sigaddset(&set, signal);
   return set;
 }
 
@@ -86,8 +117,9 @@ namespace {
 void InstallEditorDispositions() {
   const struct sigaction ignore = Disposition(SIG_IGN);
   const struct sigaction wake = Disposition(&OnEditorSignal);
-  for (std::size_t i = 0; i < std::size(kEditorSignals); ++i) {
-    const int signal = kEditorSignals[i];
+  const std::vector<int>& signals = EditorSignalList();
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    const int signal = signals[i];
     // Someone who started the program with SIGHUP ignored (nohup) keeps it so.
     if (gBeforeEditor[i].sa_handler == SIG_IGN && signal != SIGCHLD) continue;
     sigaction(signal, signal == SIGINT || signal == SIGQUIT ? &ignore : &wake, nullptr);
@@ -99,14 +131,17 @@ void InstallEditorDispositions() {
 EditorSignals::EditorSignals() {
   gStopSignal = 0;
   if (::pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0) gWake[0] = gWake[1] = -1;
-  for (std::size_t i = 0; i < std::size(kEditorSignals); ++i)
-    sigaction(kEditorSignals[i], nullptr, &gBeforeEditor[i]);
+  const std::vector<int>& signals = EditorSignalList();
+  gBeforeEditor.resize(signals.size());
+  for (std::size_t i = 0; i < signals.size(); ++i)
+    sigaction(signals[i], nullptr, &gBeforeEditor[i]);
   InstallEditorDispositions();
 }
 
 EditorSignals::~EditorSignals() {
-  for (std::size_t i = 0; i < std::size(kEditorSignals); ++i)
-    sigaction(kEditorSignals[i], &gBeforeEditor[i], nullptr);
+  const std::vector<int>& signals = EditorSignalList();
+  for (std::size_t i = 0; i < signals.size(); ++i)
+    sigaction(signals[i], &gBeforeEditor[i], nullptr);
   if (gWake[0] >= 0) {
     ::close(gWake[0]);
     ::close(gWake[1]);
@@ -125,8 +160,9 @@ AllSignalsHeld::~AllSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullp
 // Every signal is held (`held_`), not lost: one that comes meanwhile
 // reaches the program's own handler once the scope ends.
 EditorSignals::Spawning::Spawning(const EditorSignals&) {
-  for (std::size_t i = 0; i < std::size(kEditorSignals); ++i)
-    sigaction(kEditorSignals[i], &gBeforeEditor[i], nullptr);
+  const std::vector<int>& signals = EditorSignalList();
+  for (std::size_t i = 0; i < signals.size(); ++i)
+    sigaction(signals[i], &gBeforeEditor[i], nullptr);
   sigaction(SIGXFSZ, &gStartFileSize, &fileSize_);
 }
 
@@ -159,8 +195,9 @@ InterruptStops::InterruptStops() {
   sigaction(SIGINT, nullptr, &current);
   if (gWake[0] < 0 || current.sa_handler != SIG_IGN) return;
   // Ignored by EditorSignals, not by whoever started the program.
-  for (std::size_t i = 0; i < std::size(kEditorSignals); ++i)
-    if (kEditorSignals[i] == SIGINT && gBeforeEditor[i].sa_handler == SIG_IGN) return;
+  const std::vector<int>& signals = EditorSignalList();
+  for (std::size_t i = 0; i < signals.size(); ++i)
+    if (signals[i] == SIGINT && gBeforeEditor[i].sa_handler == SIG_IGN) return;
   const struct sigaction wake = Disposition(&OnEditorSignal);
   sigaction(SIGINT, &wake, nullptr);
   installed_ = true;
@@ -183,6 +220,38 @@ void WaitReadable(int fd) {
   }
 }
 
+int TakeHeldStopSignal() {
+  sigset_t pending;
+  sigpending(&pending);
+  for (int signal : EndingSignals()) {
+    if (!sigismember(&pending, signal)) continue;
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    const timespec none{};
+    if (sigtimedwait(&one, nullptr, &none) == signal) return signal;
+  }
+  return 0;
+}
+
+int WaitWritableUnlessStopped(int fd) {
+  // A signalfd is readable while one of its signals is pending, so poll
+  // wakes for a held signal as for room in the pipe.
+  const sigset_t set = StopSet();
+  const int signals = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+  for (;;) {
+    if (const int signal = TakeHeldStopSignal()) {
+      if (signals >= 0) ::close(signals);
+      return signal;
+    }
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {signals, POLLIN, 0}};
+    const int ready = ::poll(fds, signals >= 0 ? 2 : 1, signals >= 0 ? -1 : 100);
+    if ((ready < 0 && errno != EINTR) || (ready > 0 && fds[0].revents != 0)) break;
+  }
+  if (signals >= 0) ::close(signals);
+  return 0;
+}
+
 void HoldStopSignals() {
   const sigset_t set = StopSet();
   sigprocmask(SIG_BLOCK, &set, nullptr);
@@ -194,7 +263,7 @@ void ReleaseStopSignals() {
   sigset_t pending;
   sigpending(&pending);
   const sigset_t set = StopSet();
-  for (int signal : {SIGHUP, SIGTERM, SIGINT})
+  for (int signal : EndingSignals())
     if (sigismember(&pending, signal)) return;
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }

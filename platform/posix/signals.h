@@ -2,12 +2,16 @@
 //
 // - SIGXFSZ is ignored for the whole run, so that writing past the file
 //   size limit is an ordinary write error with its message.
+// - The stop signals are those whose default action ends the program
+//   and that come from outside (HUP, INT, QUIT, TERM, USR1, PIPE, ALRM,
+//   XCPU, the real-time ones and the like); faults such as SIGSEGV still
+//   end it as they do.
 // - While the editor runs (and while the user is asked about its end),
-//   ^C and ^\ belong to the editor, and SIGHUP or SIGTERM ends the wait
-//   with EStopped instead of killing the program unheard.
-// - While the source file is written back, SIGHUP, SIGTERM and SIGINT
-//   wait until the new file is in place or abandoned; one that came
-//   meanwhile ends the program once it has finished and reported.
+//   ^C and ^\ belong to the editor, and any other stop signal ends the
+//   wait with EStopped instead of killing the program unheard.
+// - While the source file is written back, the stop signals wait until
+//   the new file is in place or abandoned; one that came meanwhile ends
+//   the program once it has finished and reported.
 #pragma once
 
 #include <signal.h>
@@ -65,12 +69,12 @@ class EditorSignals {
     struct sigaction fileSize_;  // the program's own for SIGXFSZ
   };
   // Waits until the child `pid` has ended and gives its wait status;
-  // false when waiting fails. Throws EStopped when SIGHUP or SIGTERM
-  // comes first.
+  // false when waiting fails. Throws EStopped when a stop signal comes
+  // first.
   bool WaitForChild(pid_t pid, int& status);
 };
 
-// The SIGHUP or SIGTERM that stopped the wait; 0 when none came.
+// The stop signal that stopped the wait; 0 when none came.
 int StopSignal();
 
 // While the user is asked, after the editor has ended: ^C is the
@@ -87,11 +91,18 @@ class InterruptStops {
 };
 
 // Waits until `fd` can be read; while EditorSignals exist, throws
-// EStopped when SIGHUP or SIGTERM comes first.
+// EStopped when a stop signal comes first.
 void WaitReadable(int fd);
 
 // Around the write-back.
 void HoldStopSignals();
 void ReleaseStopSignals();
+
+// While the stop signals are held: takes one that is pending and returns
+// it; 0 when none is.
+int TakeHeldStopSignal();
+// While they are held: waits until `fd` can take more bytes, or takes a
+// stop signal that comes first and returns it (0: go on writing).
+int WaitWritableUnlessStopped(int fd);
 
 }  // namespace refkanji::posix

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "messages/texts.h"
+#include "platform/posix/display_text.h"
 
 namespace refkanji::posix {
 
@@ -35,7 +36,9 @@ bool DumbTerminal() {
 
 WaitingNotice::WaitingNotice(const ByteString& editor, const ByteString& workFile) {
   if (!::isatty(STDERR_FILENO)) return;
-  const std::string line = editor + texts::kWaitingOpen + workFile + texts::kWaitingSuffix;
+  // Escaped as every message is: a name cannot move the cursor.
+  const std::string line = EscapeControls(editor) + texts::kWaitingOpen +
+                           EscapeControls(workFile) + texts::kWaitingSuffix;
   erasable_ = !DumbTerminal();
   winsize size{};
   const bool wraps = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&

@@ -242,9 +242,26 @@ TEST_F(EditCycleTest, DoesNotOverwriteASourceChangedDuringTheEdit) {
   EXPECT_EQ(result.exitCode, 1);
   const std::string work = runner.ReadFile("path");
   EXPECT_EQ(result.standardError,
-            Line(texts::kSourceChanged + std::string(".\n") + texts::kRecoveryPrefix + work));
+            Line(runner.Path("src.txt") + ": " + texts::kSourceChanged + std::string(".\n") +
+                 texts::kRecoveryPrefix + work));
   EXPECT_EQ(runner.ReadFile("src.txt"), "theirs\r\n");
   EXPECT_EQ(runner.ReadFile(work), "mine\r\n");
+}
+
+// An editor may take SIGUSR1 for a task of its own and go on running:
+// the program, told to stop by it, tells its editor to stop with SIGTERM.
+TEST_F(EditCycleTest, StopsItsEditorWithSigtermWhateverStoppedIt) {
+  runner.SetEditorCommand(runner.MakeEditor(
+      "trap '' USR1; trap 'echo stopped > \"$DIR/stopped\"; exit 1' TERM\n"
+      "printf 'mine\\n' > \"$1\"; kill -USR1 $PPID; sleep 5 & wait $!"));
+  runner.WriteFile("src.txt", "old\r\n");
+  const RunResult result = runner.Run({"-u", runner.Path("src.txt")});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.standardError.find("SIGUSR1" + std::string(texts::kStoppedSuffix)),
+            std::string::npos)
+      << result.standardError;
+  EXPECT_EQ(runner.ReadFile("stopped"), "stopped\n");
+  EXPECT_EQ(runner.ReadFile("src.txt"), "old\r\n");
 }
 
 TEST_F(EditCycleTest, WithoutArgumentsFiltersStandardInput) {

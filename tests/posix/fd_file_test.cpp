@@ -17,10 +17,12 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <thread>
 
 #include "messages/errors.h"
 #include "messages/texts.h"
 #include "platform/posix/background_close.h"
+#include "platform/posix/signals.h"
 #include "tests/posix/program_runner.h"
 
 namespace refkanji::posix {
@@ -308,6 +310,21 @@ TEST(FdFileInPlaceTest, KeepsACopyOfTheOldContentUntilTheWriteIsDone) {
   EXPECT_TRUE(scratch.TempFiles().empty());
 }
 
+TEST(FdFileInPlaceTest, ACopyThatCannotBeMadeNamesTheTempFolder) {
+  testing::ProgramRunner scratch;
+  const std::string path = scratch.Path("linked.txt");
+  scratch.WriteFile(path, "the old content\n");
+  ASSERT_EQ(link(path.c_str(), scratch.Path("other-name.txt").c_str()), 0);
+  const std::string missing = scratch.Path("no-such-folder\x1B");
+  try {
+    OpenWriteBack(path, missing);
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Subject(), scratch.Path("no-such-folder\\x1B"));
+  }
+  EXPECT_EQ(scratch.ReadFile(path), "the old content\n");
+}
+
 TEST(FdFileInPlaceTest, OnAFullDiskTheMessageCanNameTheOldContent) {
   if (geteuid() != 0) {
     std::cout << "skipped: mounting a small file system needs root\n";
@@ -377,6 +394,69 @@ TEST(FdFileSpecialTest, DevicesAndFifosAreWrittenInPlaceNeverReplaced) {
   struct stat st;
   ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The write-back holds SIGPIPE with the other stop signals: the one a
+// write to a pipe without its reader raises is still taken back, so that
+// the program ends with the write error, not by that signal afterwards.
+TEST(FdFileSpecialTest, ABrokenPipeDuringTheWriteBackRaisesNoSignal) {
+  testing::ProgramRunner scratch;
+  const std::string fifo = scratch.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto file = OpenWriteBack(fifo, scratch.TempDir());
+  close(reader);
+  HoldStopSignals();
+  EXPECT_THROW(file->Write("x", 1), EInOutError);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool raised = sigismember(&pending, SIGPIPE);
+  EXPECT_FALSE(raised);
+  if (raised) {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    const timespec none{};
+    sigtimedwait(&pipe, nullptr, &none);
+  }
+  ReleaseStopSignals();
+}
+
+// A reader that stops reading would keep a held signal waiting for ever:
+// the signal abandons the write instead, saying how much got through,
+// and is taken, so that the program ends with that message.
+TEST(FdFileSpecialTest, AHeldSignalAbandonsAWriteThatWaitsOnAFifo) {
+  testing::ProgramRunner scratch;
+  const std::string fifo = scratch.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // and never reads
+  ASSERT_GE(reader, 0);
+  HoldStopSignals();
+  {
+    auto file = OpenWriteBack(fifo, scratch.TempDir());
+    const int capacity = fcntl(reader, F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    const std::string text(static_cast<std::size_t>(capacity) * 2, 'x');
+    // Made while the signals are held, the thread takes none of them.
+    std::thread sender([] {
+      usleep(100 * 1000);
+      kill(getpid(), SIGUSR1);
+    });
+    try {
+      file->Write(text.data(), text.size());
+      ADD_FAILURE() << "the write did not wait";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "SIGUSR1" + std::string(texts::kStoppedPartway) +
+                                 std::to_string(capacity) + texts::kStoppedPartwayBytes);
+    }
+    sender.join();
+  }
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGUSR1)) << "taken";
+  ReleaseStopSignals();
+  close(reader);
 }
 
 TEST(FdFileSpecialTest, ACharacterDeviceStaysOne) {

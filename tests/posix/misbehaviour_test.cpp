@@ -4,6 +4,8 @@
 // behind, and every failure is one message with exit code 1. Only an
 // editor that ended normally with status 0, or the user's answer to the
 // guard, lets the work file go back.
+#include <signal.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "messages/texts.h"
 #include "tests/posix/program_runner.h"
@@ -26,7 +29,7 @@ using testing::RunResult;
 constexpr char kOriginal[] = "first &#x3042;\r\nsecond\r\n";
 
 struct Misbehaviour {
-  const char* name;
+  std::string name;
   // Shell commands of the editor; $1 is the work file, $DIR the scratch
   // directory, $SRC the source file.
   std::string editor;
@@ -45,6 +48,9 @@ struct Misbehaviour {
   // The user cancelled: source untouched, nothing left, exit code 0.
   bool cancelled = false;
   long fileSizeLimit = 0;
+  // Sent during the write-back: the source is complete, then this signal
+  // ends the program.
+  int heldSignal = 0;
 };
 
 std::size_t Count(const std::string& text, const std::string& what) {
@@ -64,7 +70,7 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
   auto saving = [](const std::string& text) {
     return "printf '" + text + "' > \"$1\"; cp \"$1\" \"$DIR/edit\"; ";
   };
-  const Misbehaviour cases[] = {
+  std::vector<Misbehaviour> cases = {
       // Without a terminal there is no one to ask: status 0 goes on.
       {"exits at once, file untouched, no terminal", "exit 0", untouched},
       {.name = "exits at once, file untouched, on a terminal: Continue",
@@ -162,6 +168,53 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
        "echo planted > \"$DIR/planted\"; rm \"$1\"; ln -s \"$DIR/planted\" \"$1\"", std::nullopt},
   };
 
+  // Every signal that ends a process and comes from outside, by number
+  // (sh does not know every name).
+  const int signals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1,   SIGUSR2,
+                         SIGALRM,   SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+                         SIGSTKFLT, SIGPWR,  SIGRTMIN,  SIGRTMAX};
+  // A source with a second name is written in place. The edit is large,
+  // so that the write lasts; a watcher stops the program again and again
+  // until it has the source open for writing, and sends the signal then.
+  const std::string bigEdit = "i=0; while [ $i -lt 64 ]; do echo 'edited line'; i=$((i+1)); done"
+                              " > \"$DIR/line\"; for n in 1 2 3 4 5 6 7 8 9 10 11 12; do"
+                              " cat \"$DIR/line\" \"$DIR/line\" > \"$DIR/more\";"
+                              " mv \"$DIR/more\" \"$DIR/line\"; done; cp \"$DIR/line\" \"$1\"; ";
+  std::string bigComplete;
+  for (int i = 0; i < 64 << 12; ++i) bigComplete += "edited line\r\n";
+  const auto secondName = [](ProgramRunner& r) {
+    r.WriteFile("src.txt", kOriginal);
+    link(r.Path("src.txt").c_str(), r.Path("second-name").c_str());
+  };
+  for (const int signal : signals) {
+    const std::string number = std::to_string(signal);
+    const char* abbreviation = sigabbrev_np(signal);
+    const std::string name = abbreviation ? std::string("SIG") + abbreviation : "signal " + number;
+    const bool editors = signal == SIGINT || signal == SIGQUIT;  // ^C and ^\ while it runs
+    if (signal != SIGINT && signal != SIGTERM)  // those two have their cases above
+      cases.push_back(
+          {.name = "program gets " + name + " while the editor waits, after a save",
+           .editor = editors ? "kill -" + number + " $PPID; printf 'edit\\n' > \"$1\""
+                             : saving("edit\\n") + "kill -" + number + " $PPID; sleep 5 & wait $!",
+           .complete = editors ? std::optional<std::string>("edit\r\n") : std::nullopt});
+    const std::string watcher =
+        "P=$PPID\n(while kill -STOP $P; do\n"
+        "  for f in /proc/$P/fd/*; do\n"
+        "    [ \"$f\" -ef \"$SRC\" ] || continue\n"
+        "    while read key value; do\n"
+        "      [ \"$key\" = flags: ] && case $value in *1) kill -" + number +
+        " $P; kill -CONT $P; exit;; esac\n"
+        "    done < /proc/$P/fdinfo/${f##*/}\n"
+        "  done\n"
+        "  kill -CONT $P\n"
+        "done) >/dev/null 2>&1 &\n";
+    cases.push_back({.name = "program gets " + name + " during an in-place write",
+                     .editor = bigEdit + watcher + "exit 0",
+                     .complete = bigComplete,
+                     .prepare = secondName,
+                     .heldSignal = signal});
+  }
+
   std::ostringstream table;
   const bool terminals = ProgramRunner::PseudoTerminalsWork();
   for (const Misbehaviour& c : cases) {
@@ -200,7 +253,12 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
     const bool editorRan = runner.Exists("path");
 
     std::string kept = "-";
-    if (c.cancelled) {
+    if (c.heldSignal != 0) {
+      EXPECT_EQ(result.exitCode, 128 + c.heldSignal) << result.standardError;
+      EXPECT_TRUE(after == *c.complete) << after.size() << " bytes";
+      EXPECT_EQ(result.standardError, "");
+      EXPECT_TRUE(runner.TempFiles().empty());
+    } else if (c.cancelled) {
       EXPECT_EQ(result.exitCode, 0) << result.standardError;
       EXPECT_EQ(after, before);
       EXPECT_EQ(result.standardError, "");
@@ -215,7 +273,7 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
       EXPECT_EQ(Count(result.standardError, std::string(texts::kTitle) + ": "), 1u)
           << result.standardError;
       EXPECT_TRUE(unchanged || !runner.Exists("src.txt") ||
-                  std::string(c.name).rfind("source changed during the edit", 0) == 0)
+                  c.name.rfind("source changed during the edit", 0) == 0)
           << after;
       const std::size_t named = result.standardError.find(texts::kRecoveryPrefix);
       if (named != std::string::npos) {
@@ -245,7 +303,8 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
           << "asked";
     }
     table << "  " << c.name << ": exit " << result.exitCode << ", source "
-          << (complete         ? "complete"
+          << (c.heldSignal != 0 && after == *c.complete ? "complete, then the signal"
+              : complete         ? "complete"
               : c.cancelled && unchanged ? "unchanged, cancelled by the user"
               : unchanged      ? "unchanged"
                                : "changed by another")

@@ -152,6 +152,8 @@ RunResult ProgramRunner::RunProcess(const std::vector<std::string>& arguments,
       {"TZ", "UTC"},
   };
   if (steps) environment["TERM"] = "xterm";  // a terminal says what it is
+  // The kernel tier the tests run on, for the program too.
+  if (const char* tier = std::getenv("REFKANJI_KERNELS")) environment["REFKANJI_KERNELS"] = tier;
   for (const auto& [name, value] : extraEnvironment) environment[name] = value;
 
   std::vector<std::string> envStrings;

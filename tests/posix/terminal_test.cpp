@@ -49,6 +49,15 @@ TEST(TerminalTest, AFilterWithoutATerminalGivesItsEditorThePipeAndReportsItsFail
   EXPECT_TRUE(runner.TempFiles().empty());
 }
 
+TEST(TerminalTest, AFilterWithoutATerminalSendsWhatItsEditorPrintsToStandardError) {
+  ProgramRunner runner;
+  runner.SetEditorCommand(runner.MakeEditor("echo 'editor says'; exit 0"));
+  const RunResult result = runner.Run({}, {}, "&#x3042;\n");
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(result.standardOutput, "\xE3\x81\x82\r\n");
+  EXPECT_EQ(result.standardError, "editor says\n");
+}
+
 TEST(TerminalTest, SaysWhichFileIsOpenInWhichEditorAndErasesTheLine) {
   if (!ProgramRunner::PseudoTerminalsWork()) GTEST_SKIP() << "no pseudo-terminal here";
   ProgramRunner runner;
@@ -67,6 +76,22 @@ TEST(TerminalTest, SaysWhichFileIsOpenInWhichEditorAndErasesTheLine) {
   const std::size_t ran = result.terminal.find("editor ran", shown);
   EXPECT_NE(ran, std::string::npos);
   EXPECT_NE(result.terminal.find("\r\033[K", ran), std::string::npos) << "erased";
+}
+
+TEST(TerminalTest, TheWaitingLineEscapesControlCharacters) {
+  if (!ProgramRunner::PseudoTerminalsWork()) GTEST_SKIP() << "no pseudo-terminal here";
+  ProgramRunner runner;
+  runner.WriteFile("src.txt", "a");
+  // A command whose text would clear the screen, were it printed as it is.
+  const std::string editor = runner.MakeEditor("printf 'b\\n' > \"$1\"");
+  runner.SetEditorCommand(": '\x1B[2J'; " + editor);
+  const RunResult result =
+      runner.RunOnTerminal({"-u", runner.Path("src.txt")}, {}, "", /*terminalStreams=*/true);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_NE(result.terminal.find(": '\\x1B[2J'; " + editor + texts::kWaitingOpen),
+            std::string::npos)
+      << result.terminal;
+  EXPECT_EQ(result.terminal.find("\x1B[2J"), std::string::npos) << "printed as it is";
 }
 
 TEST(TerminalTest, SaysNothingWhenStandardErrorIsNoTerminal) {

@@ -274,8 +274,8 @@ TEST_F(Win32PlatformTest, ReachesNamesTheCodePageLacks) {
     EXPECT_TRUE(before.exists);
     EXPECT_EQ(before.size, 3u);
     EXPECT_NO_THROW(platform.CheckWritable(path));
-    auto out = platform.Create(path, false);
-    EXPECT_EQ(out->ReplacesWhole(), !c.secondName);
+    auto out = platform.OpenWriteBack(path);
+    EXPECT_EQ(out->Choice().way == WriteBackWay::Replace, !c.secondName);
     out->Write("new", 3);
     out->Close();
     EXPECT_EQ(testing::ReadBytes(c.path), "new");

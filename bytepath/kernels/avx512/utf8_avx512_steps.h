@@ -1,56 +1,63 @@
 // Steps that the AVX-512 kernels of the byte path (utf8_decode_avx512.cpp,
-// utf8_encode_avx512.cpp) share: both list the places in a piece of a line
-// where they have work to do, then copy the text between those places.
+// utf8_encode_avx512.cpp) share: both list the places in a block of a
+// line where they have work to do, then copy the text between those
+// places.
 #pragma once
+
+#include "bytepath/kernels/x86_targets.h"
+
+#if REFKANJI_X86_KERNELS
 
 #include <immintrin.h>
 
 #include <cstddef>
 #include <cstdint>
 
-#include "bytepath/cpu_features.h"
-
-#if REFKANJI_AVX2_KERNELS
-
 namespace refkanji::avx512 {
 
-// Writes the places of the set bits of `mask`, a 64-byte block's at
-// offset `at` in a piece of a line, as offsets in the piece at `list`,
-// and returns how many there are. The entries are written sixteen at a
-// time, so the list must have room for fifteen past them.
-REFKANJI_AVX512 inline unsigned ListPlaces(std::uint64_t mask, std::uint32_t at, std::uint32_t* list) {
-  const __m512i iota =
-      _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42,
-                      41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20,
-                      19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  const __m512i places = _mm512_maskz_compress_epi8(mask, iota);
+// 0, 1, ..., 63: each byte's own place in a vector.
+REFKANJI_AVX512 inline __m512i BytePlaces() {
+  return _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46,
+                         45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
+                         27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10,
+                         9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+}
+
+// Writes the places of the set bits of `mask`, a vector's at offset `at`
+// in a block of a line, as offsets in the block at `list`, and returns
+// how many there are. The entries are written sixteen at a time, so the
+// list must have capacity for fifteen past them.
+REFKANJI_AVX512 inline unsigned ListPlaces(std::uint64_t mask, std::uint32_t at,
+                                           std::uint32_t* list) {
+  const __m512i places = _mm512_maskz_compress_epi8(mask, BytePlaces());
   const __m512i base = _mm512_set1_epi32(static_cast<int>(at));
-  // Written whatever the count: blocks with nothing to list are too many
+  // Written whatever the count: vectors with nothing to list are too many
   // and too scattered for a branch to pay.
-  _mm512_storeu_si512(list, _mm512_add_epi32(base, _mm512_cvtepu8_epi32(_mm512_castsi512_si128(places))));
+  _mm512_storeu_si512(list,
+                      _mm512_add_epi32(base, _mm512_cvtepu8_epi32(_mm512_castsi512_si128(places))));
   const auto count = static_cast<unsigned>(_mm_popcnt_u64(mask));
   if (count > 16) [[unlikely]] {
-    _mm512_storeu_si512(list + 16,
-                        _mm512_add_epi32(base, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(places, 1))));
+    _mm512_storeu_si512(
+        list + 16, _mm512_add_epi32(base, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(places, 1))));
     if (count > 32) {
-      _mm512_storeu_si512(list + 32,
-                          _mm512_add_epi32(base, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(places, 2))));
+      _mm512_storeu_si512(
+          list + 32, _mm512_add_epi32(base, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(places, 2))));
     }
     if (count > 48) {
-      _mm512_storeu_si512(list + 48,
-                          _mm512_add_epi32(base, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(places, 3))));
+      _mm512_storeu_si512(
+          list + 48, _mm512_add_epi32(base, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(places, 3))));
     }
   }
   return count;
 }
 
 // Copies the n bytes of text at `from`, in a line that ends at `end`, to
-// `to`, which is no further into its room than `from` into the line and
-// has room for what the line gives from there. Where the line has 128
-// bytes left, 128 are copied: the bytes past n are still within the room,
-// and are written over later or lie past what the line gives.
-REFKANJI_AVX512 inline void CopyText(const unsigned char* from, std::size_t n, const unsigned char* end,
-                                     char* to) {
+// `to`, which is no further into its capacity than `from` into the line
+// and has capacity for what the line gives from there. Where the line has
+// 128 bytes left, 128 are copied: the bytes past n are still within the
+// capacity, and are written over later or lie past what the line gives.
+REFKANJI_AVX512 inline void CopyText(const unsigned char* from, std::size_t n,
+                                     const unsigned char* end, char* to) {
   if (n <= 128 && end - from >= 128) [[likely]] {
     _mm512_storeu_si512(to, _mm512_loadu_si512(from));
     _mm512_storeu_si512(to + 64, _mm512_loadu_si512(from + 64));

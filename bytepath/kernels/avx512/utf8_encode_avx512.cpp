@@ -1,28 +1,27 @@
 // Step 3 of the byte path with AVX-512 (BW, VL, VBMI2): the line is read
-// in pieces of kPiece bytes. The places of the characters that are
-// written as references are listed first, 64 bytes at a time: the two-
-// and three-byte characters of a block are looked up in the repertoire
-// together, their code units packed and gathered from SafeChars 16 at a
-// time. Then the text between the listed characters is copied and each
-// of them written as references, with no branch on its length.
+// in blocks of kBlockBytes. The places of the characters that are written
+// as references are listed first, 64 bytes at a time: the two- and
+// three-byte characters of a vector are looked up in the repertoire
+// together, their code units packed and their bits gathered from the
+// repertoire 16 at a time. Then the text between the listed characters is
+// copied and each of them written as references, with no branch on its
+// length.
 //
-// Listing a whole piece before writing any of it keeps the lookups of
-// one block from waiting on the writing of the one before, and keeps a
+// Listing a whole block before writing any of it keeps the lookups of
+// one vector from waiting on the writing of the one before, and keeps a
 // branch of the writing guessed wrong from throwing lookups away.
+#include "bytepath/kernels/avx512/utf8_avx512.h"
+
+#if REFKANJI_X86_KERNELS
+
 #include <immintrin.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
-#include "bytepath/cpu_features.h"
-#include "codec/safe_chars.h"
 #include "bytepath/kernels/avx512/utf8_avx512_steps.h"
-#include "bytepath/utf8_byte_path_kernels.h"
-#include "bytepath/utf8_check.h"
 #include "bytepath/utf8_reference_steps.h"
-
-#if REFKANJI_AVX2_KERNELS
+#include "codec/safe_chars.h"
 
 // GCC 12's AVX-512 headers hand an undefined vector to the builtins as the
 // unused source of a mask, and then warn of it where they are inlined.
@@ -33,8 +32,6 @@
 namespace refkanji {
 
 namespace {
-
-using Byte = unsigned char;
 
 // The length of a UTF-8 form by its lead byte's top four bits.
 constexpr unsigned char kLengthOfLead[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 4};
@@ -50,21 +47,23 @@ REFKANJI_AVX512 inline std::uint64_t ReferenceWord(std::uint32_t unit) {
   return 0x3B00000000782326ull | static_cast<std::uint64_t>(text) << 24;
 }
 
-// The bytes of half `h` of a block, one in each 16-bit word.
+// The bytes of half `h` of a vector, one in each 16-bit word.
 REFKANJI_AVX512 inline __m512i WordsOfHalf(__m512i v, int h) {
   return _mm512_cvtepu8_epi16(h == 0 ? _mm512_castsi512_si256(v) : _mm512_extracti64x4_epi64(v, 1));
 }
 
-// A mask of the first n bytes of a block, all 64 from n = 64 up.
+// A mask of the first n bytes of a vector, all 64 from n = 64 up.
 REFKANJI_AVX512 inline std::uint64_t FirstBytes(std::size_t n) {
   return n >= 64 ? ~0ull : _bzhi_u64(~0ull, static_cast<unsigned>(n));
 }
 
 // Whether each two- or three-byte character that starts in half `h` of a
-// block is a member: bit k for the character at byte 32 * h + k. `v0`,
-// `v1`, `v2`: the block's bytes from its start, one and two bytes on.
+// vector is a member of the repertoire whose `words` these are: bit k for
+// the character at byte 32 * h + k. `v0`, `v1`, `v2`: the vector's bytes
+// from its start, one and two bytes on.
 REFKANJI_AVX512 inline std::uint32_t MembersOfHalf(__m512i v0, __m512i v1, __m512i v2, int h,
-                                                   std::uint32_t leads, std::uint32_t threeByteLeads) {
+                                                   std::uint32_t leads, std::uint32_t threeByteLeads,
+                                                   const std::uint32_t* words) {
   if (leads == 0) return 0;
   const __m512i b0 = WordsOfHalf(v0, h), b1 = WordsOfHalf(v1, h), b2 = WordsOfHalf(v2, h);
   const __m512i low6 = _mm512_set1_epi16(0x3F);
@@ -77,21 +76,22 @@ REFKANJI_AVX512 inline std::uint32_t MembersOfHalf(__m512i v0, __m512i v1, __m51
       _mm512_or_si512(_mm512_slli_epi16(b0, 12), _mm512_slli_epi16(second, 6)), _mm512_and_si512(b2, low6));
   const __m512i units = _mm512_mask_mov_epi16(two, threeByteLeads, three);
   // Those of the leads packed together, at most 16 (a lead takes two
-  // bytes at least), and their bits read from SafeChars at once.
+  // bytes at least), and their bits read from the repertoire at once.
   const __m512i packed =
       _mm512_cvtepu16_epi32(_mm512_castsi512_si256(_mm512_maskz_compress_epi16(leads, units)));
-  const __m512i words = _mm512_i32gather_epi32(_mm512_srli_epi32(packed, 5), SafeChars, 4);
+  const __m512i bits = _mm512_i32gather_epi32(_mm512_srli_epi32(packed, 5), words, 4);
   const __mmask16 members = _mm512_test_epi32_mask(
-      _mm512_srlv_epi32(words, _mm512_and_si512(packed, _mm512_set1_epi32(31))), _mm512_set1_epi32(1));
+      _mm512_srlv_epi32(bits, _mm512_and_si512(packed, _mm512_set1_epi32(31))), _mm512_set1_epi32(1));
   return _pdep_u32(members, leads);
 }
 
 // The places where the characters start that are written as references,
 // in the 64 bytes at p (fewer where the line has `left` < 64): control
 // characters and 7F, four-byte forms, and the two- and three-byte ones
-// outside the repertoire. A character that starts in the block may end
-// past it: its bytes there are read too.
-REFKANJI_AVX512 inline std::uint64_t OutsideOfBlock(const Byte* p, std::size_t left) {
+// outside the repertoire whose `words` these are. A character that
+// starts in the vector may end past it: its bytes there are read too.
+REFKANJI_AVX512 inline std::uint64_t OutsideOfVector(const Byte* p, std::size_t left,
+                                                     const std::uint32_t* words) {
   __m512i v0, v1, v2;
   if (left >= 66) {
     v0 = _mm512_loadu_si512(p);
@@ -114,19 +114,20 @@ REFKANJI_AVX512 inline std::uint64_t OutsideOfBlock(const Byte* p, std::size_t l
       _mm512_cmplt_epu8_mask(v0, _mm512_set1_epi8(0x20)) | _mm512_cmpeq_epi8_mask(v0, _mm512_set1_epi8(0x7F));
   const std::uint64_t leads = (leads2 | leads3) & in;
   const std::uint64_t members =
-      MembersOfHalf(v0, v1, v2, 0, static_cast<std::uint32_t>(leads), static_cast<std::uint32_t>(leads3)) |
+      MembersOfHalf(v0, v1, v2, 0, static_cast<std::uint32_t>(leads),
+                    static_cast<std::uint32_t>(leads3), words) |
       static_cast<std::uint64_t>(MembersOfHalf(v0, v1, v2, 1, static_cast<std::uint32_t>(leads >> 32),
-                                               static_cast<std::uint32_t>(leads3 >> 32)))
+                                               static_cast<std::uint32_t>(leads3 >> 32), words))
           << 32;
   return ((controls | leads4) & in) | (leads & ~members);
 }
 
-// The line is listed and written a piece at a time, so that the list
+// The line is listed and written a block at a time, so that the list
 // stays small.
-constexpr std::size_t kPiece = 2048;
-// Every byte of a piece may be listed (control characters), and a block
+constexpr std::size_t kBlockBytes = 2048;
+// Every byte of a block may be listed (control characters), and a vector
 // writes its entries sixteen at a time.
-constexpr std::size_t kListRoom = kPiece + 16;
+constexpr std::size_t kListCapacity = kBlockBytes + 16;
 
 // Copies the text from q up to the character at c, which is written as
 // references, then writes them; q moves past the character.
@@ -143,8 +144,8 @@ REFKANJI_AVX512 inline char* WriteOutside(const Byte* c, const Byte* end, const 
   const std::uint32_t first = pair ? 0xD800 + ((unit - 0x10000) >> 10) : unit;
   const __m128i text = _mm_set_epi64x(static_cast<long long>(ReferenceWord(0xDC00 | (unit & 0x3FF))),
                                       static_cast<long long>(ReferenceWord(first)));
-  // Sixteen bytes fit where the line has two left: each byte of the line
-  // has room for eight.
+  // Sixteen bytes fit where the line has two left: the capacity is eight
+  // for each byte of the line.
   if (end - c >= 2) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), text);
   } else {
@@ -156,42 +157,37 @@ REFKANJI_AVX512 inline char* WriteOutside(const Byte* c, const Byte* end, const 
 
 }  // namespace
 
-REFKANJI_AVX512 char* EncodeReferencesUtf8CheckedAvx512(std::string_view whole, char* out) {
-  if (!PrintableAsciiShortcut() || !NoSurrogateMemberAvx2()) return EncodeReferencesUtf8Baseline(whole, out);
+REFKANJI_AVX512 char* EncodeReferencesUtf8CheckedAvx512(std::string_view whole, char* out,
+                                                        const SafeChars& safeChars) {
+  const std::uint32_t* const words = safeChars.Words().data();
   whole = WithoutByteOrderMark(whole);
   const auto* line = reinterpret_cast<const Byte*>(whole.data());
   const std::size_t size = whole.size();
   const Byte* const end = line + size;
   const Byte* q = line;  // the text not yet written starts here
   if (size <= 64) {
-    // A line of one block: written straight from its mask, as a list
+    // A line of one vector: written straight from its mask, as a list
     // would only put a store and a load between the lookup and the
-    // writing, with no other block to look up meanwhile.
-    for (std::uint64_t outside = size != 0 ? OutsideOfBlock(line, size) : 0; outside != 0;
+    // writing, with no other vector to look up meanwhile.
+    for (std::uint64_t outside = size != 0 ? OutsideOfVector(line, size, words) : 0; outside != 0;
          outside = _blsr_u64(outside))
       out = WriteOutside(line + _tzcnt_u64(outside), end, q, out);
   } else {
-    alignas(64) std::uint32_t list[kListRoom];
-    for (std::size_t from = 0; from < size; from += kPiece) {
-      // Offsets from the piece, which fit the list's entries however long
+    alignas(64) std::uint32_t list[kListCapacity];
+    for (std::size_t from = 0; from < size; from += kBlockBytes) {
+      // Offsets from the block, which fit the list's entries however long
       // the line.
-      const Byte* const piece = line + from;
+      const Byte* const block = line + from;
       const std::size_t rest = size - from;
       unsigned n = 0;
-      for (std::size_t at = 0; at < rest && at < kPiece; at += 64)
-        n += avx512::ListPlaces(OutsideOfBlock(piece + at, rest - at), static_cast<std::uint32_t>(at),
-                                list + n);
-      for (unsigned k = 0; k < n; ++k) out = WriteOutside(piece + list[k], end, q, out);
+      for (std::size_t at = 0; at < rest && at < kBlockBytes; at += 64)
+        n += avx512::ListPlaces(OutsideOfVector(block + at, rest - at, words),
+                                static_cast<std::uint32_t>(at), list + n);
+      for (unsigned k = 0; k < n; ++k) out = WriteOutside(block + list[k], end, q, out);
     }
   }
   avx512::CopyText(q, static_cast<std::size_t>(end - q), end, out);
   return out + (end - q);
-}
-
-REFKANJI_AVX512 char* EncodeReferencesUtf8Avx512(std::string_view line, char* out) {
-  bool lowSurrogate;
-  if (!CheckUtf8Avx512(line, lowSurrogate)) return nullptr;
-  return EncodeReferencesUtf8CheckedAvx512(line, out);
 }
 
 }  // namespace refkanji

@@ -1,53 +1,33 @@
 // Step 3 of the CP932 byte path in portable C++: a UTF-8 line of the
 // work file into CP932, each code unit outside the repertoire or beyond
 // the code page written as a reference.
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "bytepath/byte_scan.h"
-#include "bytepath/cp932_byte_path_kernels.h"
+#include "bytepath/kernels/plain/byte_scan.h"
+#include "bytepath/kernels/plain/cp932_plain.h"
 #include "bytepath/utf8_check.h"
 #include "bytepath/utf8_reference_steps.h"
 #include "codec/cp932_table.h"
-#include "codec/reference_codec.h"
 #include "codec/safe_chars.h"
 
 namespace refkanji {
 
 namespace {
 
-using Byte = unsigned char;
-
-// Bytes written at a place known to have room, as AppendReference takes them.
-struct ByteSink {
-  using value_type = char;
-  char* at;
-  void append(const char* bytes, std::size_t n) {
-    std::memcpy(at, bytes, n);
-    at += n;
-  }
-};
-
-inline char* PutReference(std::uint32_t unit, char* out) {
-  ByteSink sink{out};
-  AppendReference(static_cast<char16_t>(unit), sink);
-  return sink.at;
-}
-
 // Writes the ASCII `unit` as itself when it is a member, else as
 // "&#xHHHH;".
-inline char* PutAscii(std::uint32_t unit, char* out) {
-  if (!IsSafeChar(static_cast<char16_t>(unit))) return PutReference(unit, out);
+inline char* PutAscii(std::uint32_t unit, char* out, const SafeChars& safeChars) {
+  if (!safeChars.IsSafeChar(static_cast<char16_t>(unit))) return WriteReference(unit, out);
   *out = static_cast<char>(unit);
   return out + 1;
 }
 
 // Writes `unit`, 80..FFFF, as the code page's bytes when it is a member
 // the code page carries, else as "&#xHHHH;".
-inline char* PutUnit(std::uint32_t unit, char* out) {
+inline char* PutWideUnit(std::uint32_t unit, char* out, const SafeChars& safeChars) {
   const std::uint32_t bytes = cp932::kUnitBytes[unit];
-  if (bytes != 0 && IsSafeChar(static_cast<char16_t>(unit))) {
+  if (bytes != 0 && safeChars.IsSafeChar(static_cast<char16_t>(unit))) {
     if (bytes > 0xFF) {
       out[0] = static_cast<char>(bytes >> 8);
       out[1] = static_cast<char>(bytes);
@@ -56,15 +36,7 @@ inline char* PutUnit(std::uint32_t unit, char* out) {
     *out = static_cast<char>(bytes);
     return out + 1;
   }
-  return PutReference(unit, out);
-}
-
-static_assert(std::endian::native == std::endian::little, "words are read low byte first");
-
-inline std::uint32_t Load32(const Byte* p) {
-  std::uint32_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
+  return WriteReference(unit, out);
 }
 
 // Whether the first three bytes of `word` (the first lowest) are a lead
@@ -76,18 +48,19 @@ inline bool IsPlainThreeBytes(std::uint32_t word) {
 }
 
 // How many bytes at p are printable ASCII, copying them to `out` as it
-// goes on. Runs of 16 bytes are copied whole before they are scanned:
-// where 16 bytes are left to read, the output has room for 128.
+// goes on. Runs of 16 bytes are copied whole before they are scanned,
+// eight bytes to a word: where 16 bytes are left to read, the output has
+// room for 128.
 inline std::size_t CopyPrintableRun(const Byte* p, const Byte* end, char* out) {
   std::size_t n = 0;
   while (end - p >= 16) {
     std::memcpy(out + n, p, 16);
-    const std::size_t run = PrintablePrefix(p, 16);
+    const std::size_t run = PrintablePrefixWords(p, 16);
     n += run;
     if (run < 16) return n;
     p += 16;
   }
-  const std::size_t run = PrintablePrefix(p, static_cast<std::size_t>(end - p));
+  const std::size_t run = PrintablePrefixWords(p, static_cast<std::size_t>(end - p));
   std::memcpy(out + n, p, run);
   return n + run;
 }
@@ -95,11 +68,11 @@ inline std::size_t CopyPrintableRun(const Byte* p, const Byte* end, char* out) {
 // Step 3 for a line; with kChecked, for one known to be in the accepted
 // UTF-8 form, whose sequences are then not checked again.
 template <bool kChecked>
-char* EncodeLine(std::string_view line, char* out) {
+char* EncodeLine(std::string_view line, char* out, const SafeChars& safeChars) {
   line = WithoutByteOrderMark(line);
   // Printable ASCII runs are copied unlooked-at only where the
   // repertoire holds them all (a test's own may not).
-  const bool printableAscii = PrintableAsciiShortcut();
+  const bool printableAscii = safeChars.PrintableAsciiOnly();
   const auto* p = reinterpret_cast<const Byte*>(line.data());
   const Byte* const end = p + line.size();
   while (p != end) {
@@ -110,39 +83,38 @@ char* EncodeLine(std::string_view line, char* out) {
       if (p == end) break;
     }
     if (*p < 0x80) {
-      out = PutAscii(*p++, out);
+      out = PutAscii(*p++, out, safeChars);
       continue;
     }
     // A run of characters beyond ASCII, most of them in three bytes.
     do {
-      const Byte lead = *p;
       // Three bytes with a lead byte E1..EC or EE..EF and two
       // continuations, tested in one word where four bytes are left.
       std::uint32_t word;
       if (end - p >= 4 && IsPlainThreeBytes(word = Load32(p))) {
-        out = PutUnit(((word & 0x0Fu) << 12) | ((word >> 2) & 0xFC0u) | ((word >> 16) & 0x3Fu),
-                      out);
+        const std::uint32_t unit =
+            ((word & 0x0Fu) << 12) | ((word >> 2) & 0xFC0u) | ((word >> 16) & 0x3Fu);
+        out = PutWideUnit(unit, out, safeChars);
         p += 3;
         continue;
       }
       int length;
       if constexpr (kChecked) {
-        length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        length = *p < 0xE0 ? 2 : *p < 0xF0 ? 3 : 4;
       } else {
         length = Utf8SequenceLength(p, end - p);
         if (length == 0) return nullptr;
       }
       if (length == 3) {
-        out = PutUnit(((lead & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu), out);
+        out = PutWideUnit(UnitOf(p, 3), out, safeChars);
       } else if (length == 2) {
-        out = PutUnit(((lead & 0x1Fu) << 6) | (p[1] & 0x3Fu), out);  // 80..7FF
+        out = PutWideUnit(UnitOf(p, 2), out, safeChars);  // 80..7FF
       } else {
         // Beyond the 16 bits: both surrogate halves, which no code page
         // carries.
-        const std::uint32_t c = ((lead & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) |
-                                ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
-        out = PutUnit(0xD800 + ((c - 0x10000) >> 10), out);
-        out = PutUnit(0xDC00 + ((c - 0x10000) & 0x3FF), out);
+        std::uint32_t high, low;
+        PairOf(p, high, low);
+        out = WriteReference(low, WriteReference(high, out));
       }
       p += length;
     } while (p != end && *p >= 0x80);
@@ -152,12 +124,13 @@ char* EncodeLine(std::string_view line, char* out) {
 
 }  // namespace
 
-char* EncodeReferencesCp932Plain(std::string_view line, char* out) {
-  return EncodeLine<false>(line, out);
+char* EncodeReferencesCp932Plain(std::string_view line, char* out, const SafeChars& safeChars) {
+  return EncodeLine<false>(line, out, safeChars);
 }
 
-char* EncodeReferencesCp932CheckedPlain(std::string_view line, char* out) {
-  return EncodeLine<true>(line, out);
+char* EncodeReferencesCp932CheckedPlain(std::string_view line, char* out,
+                                        const SafeChars& safeChars) {
+  return EncodeLine<true>(line, out, safeChars);
 }
 
 }  // namespace refkanji

@@ -1,19 +1,19 @@
-// The CP932 byte path, line by line and file by file, on the cases that
-// are easy to get wrong: against the bytes they must give, and against
-// the 16-bit path over a model of the system's converter made from the
-// same table (the table itself is held to iconv and to Windows by the
-// code page tests of each system).
-#include "bytepath/cp932_reference_codec.h"
+// The CP932 byte path of every kernel tier, line by line and file by
+// file, on the cases that are easy to get wrong: against the bytes they
+// must give, and against the 16-bit path over a model of the system's
+// converter made from the same table (the table itself is held to iconv
+// and to Windows by the code page tests of each system).
+#include "bytepath/cp932_kernels.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
-#include "bytepath/cp932_byte_path_kernels.h"
-#include "bytepath/utf8_check.h"
 #include "codec/cp932_table.h"
 #include "codec/reference_codec.h"
 #include "codec/repertoire_fill.h"
@@ -23,7 +23,8 @@
 #include "messages/errors.h"
 #include "messages/texts.h"
 #include "tests/fake_platform.h"
-#include "tests/scoped_safe_chars.h"
+#include "tests/kernel_tiers.h"
+#include "tests/test_repertoire.h"
 
 namespace refkanji {
 namespace {
@@ -60,7 +61,8 @@ bool WriteCodePage(char16_t unit, std::string& out) {
 
 // The 16-bit path of one line over the model: step 1 (decode) from
 // CP932, step 3 from UTF-8. Empty when the line is refused.
-std::optional<std::string> SixteenBitPath(std::string_view line, bool decode) {
+std::optional<std::string> SixteenBitPath(std::string_view line, bool decode,
+                                          const SafeChars& safeChars = InitializeConv()) {
   std::string out;
   if (decode) {
     const auto units = ReadCodePage(line);
@@ -71,38 +73,26 @@ std::optional<std::string> SixteenBitPath(std::string_view line, bool decode) {
   std::u16string units;
   if (!DecodeUtf8(line, units)) return std::nullopt;
   if (!units.empty() && units.front() == u'\uFEFF') units.erase(0, 1);
-  for (const char16_t unit : EncodeReferences(std::move(units)))
+  for (const char16_t unit : EncodeReferences(std::move(units), safeChars))
     if (!WriteCodePage(unit, out)) AppendReference(unit, out);
   return out;
 }
 
-using Step = char* (*)(std::string_view, char*);
-
-// A step into a buffer of exactly the promised room.
-std::optional<std::string> BytePath(std::string_view line, bool decode, Step step = nullptr) {
-  if (!step) step = decode ? DecodeReferencesCp932 : EncodeReferencesCp932;
-  const std::size_t room =
-      (decode ? kMaxDecodedBytesPerCp932Byte : kMaxCp932EncodedBytesPerByte) * line.size();
-  const auto buffer = std::make_unique<char[]>(room + 1);
-  char* const end = step(line, buffer.get());
+// One step into a buffer of exactly the capacity the step asks for.
+std::optional<std::string> BytePath(std::string_view line, Cp932Step step, bool decode,
+                                    const SafeChars& safeChars = InitializeConv()) {
+  const std::size_t capacity = decode ? Cp932DecodeCapacity(line) : Cp932EncodeCapacity(line);
+  const auto buffer = std::make_unique<char[]>(capacity + 1);
+  char* const end = step(line, buffer.get(), safeChars);
   if (!end) return std::nullopt;
-  EXPECT_LE(static_cast<std::size_t>(end - buffer.get()), room);
+  EXPECT_LE(static_cast<std::size_t>(end - buffer.get()), capacity);
   return std::string(buffer.get(), end);
 }
 
-// Every build of each step, whichever the processor takes.
-const std::pair<const char*, Step> kDecodeBuilds[] = {{"chosen", DecodeReferencesCp932},
-                                                      {"plain", DecodeReferencesCp932Plain}};
-const std::pair<const char*, Step> kEncodeBuilds[] = {{"chosen", EncodeReferencesCp932},
-                                                      {"plain", EncodeReferencesCp932Plain}};
-
-class Cp932Repertoire : public ::testing::Test {
- protected:
-  Cp932Repertoire() {
-    for (char16_t c : RepertoireFill()) AddSafeChar(c);
-  }
-  testing::ScopedSafeChars scope_;
-};
+// The CP932 table of the tier a suite of kernel_tiers.h runs on.
+const Cp932Kernels& Cp932Of(const Utf8Kernels& kernels) {
+  return *BuiltCp932Kernels(kernels.tier);
+}
 
 struct LineCase {
   const char* name;
@@ -206,49 +196,49 @@ const LineCase kEncodeLines[] = {
     {"two_byte_members", "\xCE\xB1\xD0\x96", "\x83\xBF\x84\x47"},
 };
 
-class DecodeLineTest : public Cp932Repertoire, public ::testing::WithParamInterface<LineCase> {};
-class EncodeLineTest : public Cp932Repertoire, public ::testing::WithParamInterface<LineCase> {};
+using DecodeLineTest = testing::EveryTierOf<LineCase>;
+using EncodeLineTest = testing::EveryTierOf<LineCase>;
 
 TEST_P(DecodeLineTest, BothPathsGiveTheSameBytes) {
-  const LineCase& c = GetParam();
+  const LineCase& c = TestCase();
   EXPECT_EQ(SixteenBitPath(c.line, true), c.expected);
-  for (const auto& [name, step] : kDecodeBuilds) EXPECT_EQ(BytePath(c.line, true, step), c.expected) << name;
+  EXPECT_EQ(BytePath(c.line, Cp932Of(Kernels()).decode, true), c.expected);
 }
 
 TEST_P(EncodeLineTest, BothPathsGiveTheSameBytes) {
-  const LineCase& c = GetParam();
+  const LineCase& c = TestCase();
+  const Cp932Kernels& k = Cp932Of(Kernels());
   EXPECT_EQ(SixteenBitPath(c.line, false), c.expected);
-  for (const auto& [name, step] : kEncodeBuilds) EXPECT_EQ(BytePath(c.line, false, step), c.expected) << name;
-  // A line the whole-block check passes, converted without its own check.
-  if (KnownPlainUtf8(c.line)) {
+  EXPECT_EQ(BytePath(c.line, k.encode, false), c.expected);
+  // A line the whole-block check passes, converted without its own check;
+  // the check never passes a line the step refuses.
+  if (k.knownUtf8 && k.knownUtf8(c.line)) {
     EXPECT_TRUE(c.expected.has_value());
-    for (const Step step : {EncodeReferencesCp932Checked, EncodeReferencesCp932CheckedPlain})
-      EXPECT_EQ(BytePath(c.line, false, step), c.expected);
+    EXPECT_EQ(BytePath(c.line, k.encodeChecked, false), c.expected);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DecodeLineTest, ::testing::ValuesIn(kDecodeLines),
-                         [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(Table, EncodeLineTest, ::testing::ValuesIn(kEncodeLines),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_CASES_FOR_EVERY_TIER(DecodeLineTest, kDecodeLines, LineCase);
+INSTANTIATE_CASES_FOR_EVERY_TIER(EncodeLineTest, kEncodeLines, LineCase);
+
+class Cp932BytePathTest : public testing::EveryTier {};
 
 // Every single byte and every pair, defined or not, in both steps, each
 // at the end of a line and before more text: the byte path reads and
 // writes the whole table as the model does.
-TEST_F(Cp932Repertoire, EveryByteAndPairBothWays) {
+TEST_P(Cp932BytePathTest, EveryByteAndPairBothWays) {
+  const Cp932Kernels& k = Cp932Of(Kernels());
   for (unsigned lead = 0; lead < 0x100; ++lead) {
-    for (unsigned trail = 0; trail < (cp932::IsLeadByte(static_cast<unsigned char>(lead)) ? 0x100u : 1u);
-         ++trail) {
+    const bool pair = cp932::IsLeadByte(static_cast<unsigned char>(lead));
+    for (unsigned trail = 0; trail < (pair ? 0x100u : 1u); ++trail) {
       std::string sequence(1, static_cast<char>(lead));
-      if (cp932::IsLeadByte(static_cast<unsigned char>(lead))) sequence += static_cast<char>(trail);
+      if (pair) sequence += static_cast<char>(trail);
       for (const std::string& line : {sequence, "x" + sequence + "y" + sequence}) {
         const auto work = SixteenBitPath(line, true);
-        for (const auto& [name, step] : kDecodeBuilds)
-          ASSERT_EQ(BytePath(line, true, step), work) << name << " " << ::testing::PrintToString(line);
+        ASSERT_EQ(BytePath(line, k.decode, true), work) << ::testing::PrintToString(line);
         if (!work) continue;
-        const auto back = SixteenBitPath(*work, false);
-        for (const auto& [name, step] : kEncodeBuilds)
-          ASSERT_EQ(BytePath(*work, false, step), back) << name << " " << ::testing::PrintToString(line);
+        ASSERT_EQ(BytePath(*work, k.encode, false), SixteenBitPath(*work, false))
+            << ::testing::PrintToString(line);
       }
     }
   }
@@ -258,19 +248,20 @@ TEST_F(Cp932Repertoire, EveryByteAndPairBothWays) {
 // bytes Windows chooses where rows repeat it, the units of bytes 80, A0
 // and FD..FF as those bytes, U+0000 as byte 00; with no printable-ASCII
 // shortcut.
-TEST(Cp932BytePathTest, AWiderRepertoire) {
-  testing::ScopedSafeChars scope;
-  testing::AddAsciiAndHiraganaA();
-  for (const char16_t c : {u'\u2170', u'\u2160', u'\uFFE2', u'\uFF07', u'\u7E8A', u'\u0080',
-                           u'\uF8F0', u'\uF8F3', u'\uFF71', u'\t', u'\0', u'\xD83D'})
-    AddSafeChar(c);
+TEST_P(Cp932BytePathTest, AWiderRepertoire) {
+  const SafeChars wider = testing::AsciiAndHiraganaA(
+      {u'\u2170', u'\u2160', u'\uFFE2', u'\uFF07', u'\u7E8A', u'\u0080', u'\uF8F0', u'\uF8F3',
+       u'\uFF71', u'\t', u'\0', u'\xD83D'});
   const std::string line =
       "\xE2\x85\xB0\xE2\x85\xA0\xEF\xBF\xA2\xEF\xBC\x87\xE7\xBA\x8A\xC2\x80\xEF\xA3\xB0\xEF\xA3\xB3"
       "\xEF\xBD\xB1\t" + kHigh + std::string("\x01\0", 2);
-  const std::string expected = "\xFA\x40\x87\x54\x81\xCA\xFA\x56\xFA\x5C\x80\xA0\xFF\xB1\t&#xD83D;&#x0001;" +
-                               std::string(1, '\0');
-  EXPECT_EQ(SixteenBitPath(line, false), expected);
-  for (const auto& [name, step] : kEncodeBuilds) EXPECT_EQ(BytePath(line, false, step), expected) << name;
+  const std::string expected =
+      "\xFA\x40\x87\x54\x81\xCA\xFA\x56\xFA\x5C\x80\xA0\xFF\xB1\t&#xD83D;&#x0001;" +
+      std::string(1, '\0');
+  const Cp932Kernels& k = Cp932Of(Kernels());
+  EXPECT_EQ(SixteenBitPath(line, false, wider), expected);
+  EXPECT_EQ(BytePath(line, k.encode, false, wider), expected);
+  EXPECT_EQ(BytePath(line, k.encodeChecked, false, wider), expected);
 }
 
 // The system converter of code page 932 as the model gives it, so that
@@ -306,7 +297,8 @@ struct FileRun {
 };
 
 template <class Filter>
-FileRun RunFile(const std::string& source, const std::string& edited, bool inPlace) {
+FileRun RunFile(const std::string& source, const std::string& edited, bool inPlace,
+                const Utf8Kernels& kernels) {
   CodePage932Platform platform;
   platform.files = {{"src", source}};
   if (inPlace) platform.inPlace = {"src"};
@@ -315,7 +307,8 @@ FileRun RunFile(const std::string& source, const std::string& edited, bool inPla
     run.work = platform.files[path];
     if (!edited.empty()) platform.files[path] = edited;
   };
-  Filter filter(platform, "editor", "src", "work", /*ansi=*/true);
+  Filter filter(platform, "editor", "src", "work", /*ansi=*/true,
+                ConversionSetup{InitializeConv(), kernels});
   EXPECT_EQ(filter.UsesCp932BytePath(), (std::is_same_v<Filter, TKanjiFilter>));
   try {
     filter.Execute();
@@ -327,7 +320,7 @@ FileRun RunFile(const std::string& source, const std::string& edited, bool inPla
   return run;
 }
 
-TEST_F(Cp932Repertoire, WholeFilesComeOutTheSameAndAreRefusedAtTheSameLine) {
+TEST_P(Cp932BytePathTest, WholeFilesComeOutTheSameAndAreRefusedAtTheSameLine) {
   struct {
     const char* what;
     std::string source;
@@ -343,26 +336,30 @@ TEST_F(Cp932Repertoire, WholeFilesComeOutTheSameAndAreRefusedAtTheSameLine) {
   };
   for (const auto& c : cases) {
     for (const bool inPlace : {false, true}) {
-      const FileRun reference = RunFile<SixteenBitFilter>(c.source, c.edited, inPlace);
-      const FileRun bytes = RunFile<TKanjiFilter>(c.source, c.edited, inPlace);
+      const FileRun reference = RunFile<SixteenBitFilter>(c.source, c.edited, inPlace, Kernels());
+      const FileRun bytes = RunFile<TKanjiFilter>(c.source, c.edited, inPlace, Kernels());
       EXPECT_EQ(bytes.work, reference.work) << c.what;
       EXPECT_EQ(bytes.source, reference.source) << c.what;
       EXPECT_EQ(bytes.error, reference.error) << c.what;
       EXPECT_EQ(bytes.files, reference.files) << c.what;
     }
   }
-  const FileRun bad = RunFile<TKanjiFilter>("ok\r\n&#x3042;\r\n\x85\x40\r\nnever", "", false);
+  const FileRun bad =
+      RunFile<TKanjiFilter>("ok\r\n&#x3042;\r\n\x85\x40\r\nnever", "", false, Kernels());
   EXPECT_EQ(bad.error, std::string("src") + texts::kLineOf + "3" + texts::kBadAnsiSuffix);
   EXPECT_EQ(bad.source, "ok\r\n&#x3042;\r\n\x85\x40\r\nnever");
 }
 
+INSTANTIATE_FOR_EVERY_TIER(Cp932BytePathTest);
+
 // Only ANSI mode on code page 932 takes the path.
-TEST(Cp932BytePathTest, TakenOnlyWhereTheCodePageIs932) {
+TEST(Cp932BytePathChoiceTest, TakenOnlyWhereTheCodePageIs932) {
   for (const bool ansi : {false, true}) {
     for (const bool is932 : {false, true}) {
       testing::FakePlatform platform;
       platform.codePage932 = is932;
-      TKanjiFilter filter(platform, "editor", "src", "work", ansi);
+      TKanjiFilter filter(platform, "editor", "src", "work", ansi,
+                          testing::SetupWith(InitializeConv()));
       EXPECT_EQ(filter.UsesCp932BytePath(), ansi && is932) << ansi << is932;
       EXPECT_EQ(filter.UsesUtf8BytePath(), !ansi);
     }

@@ -1,7 +1,6 @@
-// The UTF-8 byte path held equal to the 16-bit reference path, line by
-// line and file by file, on the cases that are easy to get wrong.
-#include "bytepath/utf8_reference_codec.h"
-
+// The UTF-8 byte path of every kernel tier held equal to the 16-bit
+// reference path, line by line and file by file, on the cases that are
+// easy to get wrong.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,51 +9,42 @@
 #include <utility>
 #include <vector>
 
-#include "bytepath/byte_scan.h"
-#include "messages/errors.h"
-#include "cycle/kanji_filter.h"
+#include "bytepath/kernels/plain/byte_scan.h"
+#include "bytepath/utf8_kernels.h"
 #include "codec/reference_codec.h"
-#include "codec/repertoire_fill.h"
 #include "codec/safe_chars.h"
-#include "bytepath/utf8_byte_path_kernels.h"
-#include "bytepath/utf8_check.h"
 #include "codec/utf8_form.h"
+#include "cycle/kanji_filter.h"
+#include "messages/errors.h"
 #include "tests/fake_platform.h"
-#include "tests/scoped_safe_chars.h"
+#include "tests/kernel_tiers.h"
+#include "tests/test_repertoire.h"
 
 namespace refkanji {
 namespace {
 
 // The 16-bit path of one line; empty when the line is refused.
-std::optional<std::string> SixteenBitPath(std::string_view line, bool decode) {
+std::optional<std::string> SixteenBitPath(std::string_view line, bool decode,
+                                          const SafeChars& safeChars = InitializeConv()) {
   std::u16string units;
   if (!DecodeUtf8(line, units)) return std::nullopt;
   if (!units.empty() && units.front() == u'\uFEFF') units.erase(0, 1);
-  units = decode ? DecodeReferences(std::move(units)) : EncodeReferences(std::move(units));
+  units = decode ? DecodeReferences(std::move(units))
+                 : EncodeReferences(std::move(units), safeChars);
   std::string out;
   AppendUtf8(units, out);
   return out;
 }
 
-using Step = char* (*)(std::string_view, char*);
-
-std::optional<std::string> BytePath(std::string_view line, bool decode,
-                                    Step decodeStep = DecodeReferencesUtf8,
-                                    Step encodeStep = EncodeReferencesUtf8) {
-  const std::size_t room = decode ? line.size() : kMaxEncodedBytesPerByte * line.size();
-  const auto buffer = std::make_unique<char[]>(room + 1);
-  char* const end = decode ? decodeStep(line, buffer.get()) : encodeStep(line, buffer.get());
+// One step into a buffer of the capacity the step asks for.
+std::optional<std::string> BytePath(std::string_view line, Utf8Step step, bool decode,
+                                    const SafeChars& safeChars = InitializeConv()) {
+  const std::size_t capacity = decode ? DecodeCapacity(line) : EncodeCapacity(line);
+  const auto buffer = std::make_unique<char[]>(capacity + 1);
+  char* const end = step(line, buffer.get(), safeChars);
   if (!end) return std::nullopt;
   return std::string(buffer.get(), end);
 }
-
-class RealRepertoire : public ::testing::Test {
- protected:
-  RealRepertoire() {
-    for (char16_t c : RepertoireFill()) AddSafeChar(c);
-  }
-  testing::ScopedSafeChars scope_;
-};
 
 struct LineCase {
   const char* name;
@@ -201,48 +191,33 @@ const LineCase kLines[] = {
      std::nullopt, std::nullopt},
 };
 
-class LineTest : public RealRepertoire, public ::testing::WithParamInterface<LineCase> {};
+using LineTest = testing::EveryTierOf<LineCase>;
 
 TEST_P(LineTest, BothPathsGiveTheSameBytes) {
-  const LineCase& c = GetParam();
+  const LineCase& c = TestCase();
+  const Utf8Kernels& k = Kernels();
   EXPECT_EQ(SixteenBitPath(c.line, true), c.work);
-  EXPECT_EQ(BytePath(c.line, true), c.work);
+  EXPECT_EQ(BytePath(c.line, k.decode, true), c.work);
   EXPECT_EQ(SixteenBitPath(c.line, false), c.back);
-  EXPECT_EQ(BytePath(c.line, false), c.back);
-  // Each build of the byte path, whichever the processor takes.
-  EXPECT_EQ(BytePath(c.line, true, DecodeReferencesUtf8Baseline, EncodeReferencesUtf8Baseline),
-            c.work);
-  EXPECT_EQ(BytePath(c.line, false, DecodeReferencesUtf8Baseline, EncodeReferencesUtf8Baseline),
-            c.back);
-#if REFKANJI_AVX2_KERNELS
-  if (HasAvx2Kernels()) {
-    EXPECT_EQ(BytePath(c.line, true, DecodeReferencesUtf8Avx2, EncodeReferencesUtf8Avx2), c.work);
-    EXPECT_EQ(BytePath(c.line, false, DecodeReferencesUtf8Avx2, EncodeReferencesUtf8Avx2), c.back);
-  }
-  if (HasAvx512Kernels()) {
-    EXPECT_EQ(BytePath(c.line, true, DecodeReferencesUtf8Avx512, EncodeReferencesUtf8Avx512), c.work);
-    EXPECT_EQ(BytePath(c.line, false, DecodeReferencesUtf8Avx512, EncodeReferencesUtf8Avx512), c.back);
-  }
-#endif
+  EXPECT_EQ(BytePath(c.line, k.encode, false), c.back);
   // A line the whole-block check passes, converted without its own check;
   // the check never passes a line the steps refuse.
-  if (KnownPlainUtf8(c.line)) {
+  if (k.knownPlainUtf8 && k.knownPlainUtf8(c.line)) {
     EXPECT_TRUE(c.work.has_value());
-    EXPECT_EQ(BytePath(c.line, true, DecodeReferencesUtf8Checked, EncodeReferencesUtf8Checked),
-              c.work);
-    EXPECT_EQ(BytePath(c.line, false, DecodeReferencesUtf8Checked, EncodeReferencesUtf8Checked),
-              c.back);
+    EXPECT_EQ(BytePath(c.line, k.decodeChecked, true), c.work);
+    EXPECT_EQ(BytePath(c.line, k.encodeChecked, false), c.back);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LineTest, ::testing::ValuesIn(kLines),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_CASES_FOR_EVERY_TIER(LineTest, kLines, LineCase);
 
-// Every build of step 1 on the spellings of a number text, valid or not,
-// with the "&" at each place of a 64-byte block and near the line's end:
-// the AVX-512 build reads the 16 bytes behind "&#" at once and leaves the
-// longer texts, minus signs and surrogate halves to the general steps.
-TEST(Utf8BytePathTest, EveryBuildReadsEverySpellingAlike) {
+class Utf8BytePathTest : public testing::EveryTier {};
+
+// Step 1 on the spellings of a number text, valid or not, with the "&" at
+// each place of a 64-byte vector and near the line's end: the AVX-512
+// tier reads the 16 bytes behind "&#" at once and leaves the longer
+// texts, minus signs and surrogate halves to the general steps.
+TEST_P(Utf8BytePathTest, ReadsEverySpellingAsTheCodecDoes) {
   const std::string numbers[] = {
       // Valid.
       "65", "0065", "+65", " 65", "  00065", "x41", "X41", "$41", "0x41", "0X41", "x0041",
@@ -257,22 +232,16 @@ TEST(Utf8BytePathTest, EveryBuildReadsEverySpellingAlike) {
       "000000000000000000000000000000065"};
   const std::string tails[] = {"", "z", "&#66;", kA};
   const int pads[] = {0, 1, 30, 45, 46, 47, 48, 61, 62, 63, 64, 70};
-  std::vector<std::pair<const char*, Step>> builds = {{"chosen", DecodeReferencesUtf8},
-                                                      {"baseline", DecodeReferencesUtf8Baseline}};
-#if REFKANJI_AVX2_KERNELS
-  if (HasAvx2Kernels()) builds.push_back({"avx2", DecodeReferencesUtf8Avx2});
-  if (HasAvx512Kernels()) builds.push_back({"avx512", DecodeReferencesUtf8Avx512});
-#endif
+  const Utf8Kernels& k = Kernels();
   for (const std::string& number : numbers) {
     for (const std::string& tail : tails) {
       for (const int pad : pads) {
         for (const bool closed : {true, false}) {
           const std::string line = Pad(pad) + "&#" + number + (closed ? ";" : "") + tail;
           const auto expected = SixteenBitPath(line, true);
-          for (const auto& [name, step] : builds)
-            EXPECT_EQ(BytePath(line, true, step), expected) << name << ": " << line;
-          if (KnownPlainUtf8(line)) {
-            EXPECT_EQ(BytePath(line, true, DecodeReferencesUtf8Checked), expected) << line;
+          EXPECT_EQ(BytePath(line, k.decode, true), expected) << line;
+          if (k.knownPlainUtf8 && k.knownPlainUtf8(line)) {
+            EXPECT_EQ(BytePath(line, k.decodeChecked, true), expected) << line;
           }
         }
       }
@@ -280,20 +249,13 @@ TEST(Utf8BytePathTest, EveryBuildReadsEverySpellingAlike) {
   }
 }
 
-// Every build of step 3 on characters of each length, in the repertoire
-// or not, at each place around the end of a 64-byte block and of the
-// line: the AVX-512 build takes a block less a character its end cuts.
-TEST(Utf8BytePathTest, EveryBuildEncodesAtEveryPlaceOfABlock) {
-  testing::ScopedSafeChars scope;
-  for (char16_t c : RepertoireFill()) AddSafeChar(c);
+// Step 3 on characters of each length, in the repertoire or not, at each
+// place around the end of a 64-byte vector and of the line: the AVX-512
+// tier takes a vector less a character its end cuts.
+TEST_P(Utf8BytePathTest, EncodesAtEveryPlaceOfAVector) {
   const std::string alpha = "\xCE\xB1";  // U+03B1, a member in two bytes
   const std::string characters[] = {kA, kHalfWidthA, kEAcute, alpha, kSmile, "\t", "\x7F", "a"};
-  std::vector<std::pair<const char*, Step>> builds = {{"chosen", EncodeReferencesUtf8},
-                                                      {"baseline", EncodeReferencesUtf8Baseline}};
-#if REFKANJI_AVX2_KERNELS
-  if (HasAvx2Kernels()) builds.push_back({"avx2", EncodeReferencesUtf8Avx2});
-  if (HasAvx512Kernels()) builds.push_back({"avx512", EncodeReferencesUtf8Avx512});
-#endif
+  const Utf8Kernels& k = Kernels();
   for (const std::string& c : characters) {
     for (const std::string& before : {Pad(1), kA}) {
       for (int at = 52; at <= 70; ++at) {
@@ -303,10 +265,9 @@ TEST(Utf8BytePathTest, EveryBuildEncodesAtEveryPlaceOfABlock) {
           std::string line = before == kA ? Times(at / 3, kA) + Pad(at % 3) : Pad(at);
           line += c + Times(after / 3, kHalfWidthA) + Pad(after % 3);
           const auto expected = SixteenBitPath(line, false);
-          for (const auto& [name, step] : builds)
-            EXPECT_EQ(BytePath(line, false, DecodeReferencesUtf8, step), expected) << name << ": " << line;
-          if (KnownPlainUtf8(line)) {
-            EXPECT_EQ(BytePath(line, false, DecodeReferencesUtf8, EncodeReferencesUtf8Checked), expected) << line;
+          EXPECT_EQ(BytePath(line, k.encode, false), expected) << line;
+          if (k.knownPlainUtf8 && k.knownPlainUtf8(line)) {
+            EXPECT_EQ(BytePath(line, k.encodeChecked, false), expected) << line;
           }
         }
       }
@@ -317,21 +278,23 @@ TEST(Utf8BytePathTest, EveryBuildEncodesAtEveryPlaceOfABlock) {
 // A repertoire that holds surrogate halves: the encoder must join a
 // member high half and a member low half into one four-byte sequence, as
 // WriteUtf8 does, and leave nothing to its printable-ASCII shortcut.
-TEST(Utf8BytePathTest, MemberSurrogatesAndAnOddRepertoire) {
-  testing::ScopedSafeChars scope;
-  testing::AddAsciiAndHiraganaA();
-  AddSafeChar(0xD83D);
-  AddSafeChar(0xDE00);
-  AddSafeChar(u'\t');
+TEST_P(Utf8BytePathTest, MemberSurrogatesAndAnOddRepertoire) {
+  const SafeChars odd = testing::AsciiAndHiraganaA({0xD83D, 0xDE00, u'\t'});
+  const Utf8Kernels& k = Kernels();
   const std::string lines[] = {kHigh + kLow, kSmile, kHigh + "x" + kLow, "\t" + kSmile + "\x01",
                                "\xF0\x9F\x98\x81" /* D83D DE01 */, kLow + kHigh};
   for (const std::string& line : lines) {
-    EXPECT_EQ(BytePath(line, false), SixteenBitPath(line, false)) << line;
-    EXPECT_EQ(BytePath(line, true), SixteenBitPath(line, true)) << line;
+    EXPECT_EQ(BytePath(line, k.encode, false, odd), SixteenBitPath(line, false, odd)) << line;
+    EXPECT_EQ(BytePath(line, k.decode, true, odd), SixteenBitPath(line, true, odd)) << line;
+    if (k.knownPlainUtf8 && k.knownPlainUtf8(line)) {
+      EXPECT_EQ(BytePath(line, k.encodeChecked, false, odd), SixteenBitPath(line, false, odd)) << line;
+    }
   }
-  EXPECT_EQ(BytePath(kHigh + kLow, false), kSmile);
-  EXPECT_EQ(BytePath("\xF0\x9F\x98\x81", false), kHigh + "&#xDE01;");
+  EXPECT_EQ(BytePath(kHigh + kLow, k.encode, false, odd), kSmile);
+  EXPECT_EQ(BytePath("\xF0\x9F\x98\x81", k.encode, false, odd), kHigh + "&#xDE01;");
 }
+
+INSTANTIATE_FOR_EVERY_TIER(Utf8BytePathTest);
 
 // The scans, vector and word-wise, against their plain loops, at every
 // start in lines long enough for several blocks.
@@ -353,11 +316,7 @@ TEST(ByteScanTest, ScansEqualTheirPlainLoops) {
       EXPECT_EQ(AsciiPrefixWords(p + from, n), AsciiPrefixPlain(p + from, n));
       EXPECT_EQ(AsciiPrefix(p + from, n, '&'), AsciiPrefixPlain(p + from, n, '&'));
       EXPECT_EQ(AsciiPrefixWords(p + from, n, '&'), AsciiPrefixPlain(p + from, n, '&'));
-      EXPECT_EQ(PrintablePrefix(p + from, n), PrintablePrefixPlain(p + from, n));
       EXPECT_EQ(PrintablePrefixWords(p + from, n), PrintablePrefixPlain(p + from, n));
-      if (n >= 16) {
-        EXPECT_EQ(FiveThreeByteForms(p + from), FiveThreeByteFormsPlain(p + from));
-      }
       const auto window = static_cast<unsigned>(std::min<std::size_t>(n, 16));
       unsigned leads = 0, plainLeads = 0;
       for (const bool printable : {false, true}) {
@@ -397,7 +356,8 @@ struct FileRun {
 };
 
 template <class Filter>
-FileRun RunFile(const std::string& source, const std::string& edited, bool inPlace) {
+FileRun RunFile(const std::string& source, const std::string& edited, bool inPlace,
+                const Utf8Kernels& kernels) {
   testing::FakePlatform platform;
   platform.files = {{"src", source}};
   if (inPlace) platform.inPlace = {"src"};
@@ -406,7 +366,8 @@ FileRun RunFile(const std::string& source, const std::string& edited, bool inPla
     run.work = platform.files[path];
     if (!edited.empty()) platform.files[path] = edited;
   };
-  Filter filter(platform, "editor", "src", "work", /*ansi=*/false);
+  Filter filter(platform, "editor", "src", "work", /*ansi=*/false,
+                ConversionSetup{InitializeConv(), kernels});
   try {
     filter.Execute();
   } catch (const Exception& e) {
@@ -417,7 +378,9 @@ FileRun RunFile(const std::string& source, const std::string& edited, bool inPla
   return run;
 }
 
-TEST_F(RealRepertoire, WholeFilesComeOutTheSameAndAreRefusedAtTheSameLine) {
+class WholeFileTest : public testing::EveryTier {};
+
+TEST_P(WholeFileTest, WholeFilesComeOutTheSameAndAreRefusedAtTheSameLine) {
   struct {
     const char* what;
     std::string source;
@@ -433,8 +396,8 @@ TEST_F(RealRepertoire, WholeFilesComeOutTheSameAndAreRefusedAtTheSameLine) {
   };
   for (const auto& c : cases) {
     for (const bool inPlace : {false, true}) {
-      const FileRun reference = RunFile<SixteenBitFilter>(c.source, c.edited, inPlace);
-      const FileRun bytes = RunFile<TKanjiFilter>(c.source, c.edited, inPlace);
+      const FileRun reference = RunFile<SixteenBitFilter>(c.source, c.edited, inPlace, Kernels());
+      const FileRun bytes = RunFile<TKanjiFilter>(c.source, c.edited, inPlace, Kernels());
       EXPECT_EQ(bytes.work, reference.work) << c.what;
       EXPECT_EQ(bytes.source, reference.source) << c.what;
       EXPECT_EQ(bytes.error, reference.error) << c.what;
@@ -444,12 +407,14 @@ TEST_F(RealRepertoire, WholeFilesComeOutTheSameAndAreRefusedAtTheSameLine) {
   // The refusals name the line, and leave the source as it was, with no
   // copy of its old content left behind (source and work file remain).
   for (const bool inPlace : {false, true}) {
-    const FileRun bad = RunFile<TKanjiFilter>("x", "ok\r\n\xE0\x80\x80\r\n", inPlace);
+    const FileRun bad = RunFile<TKanjiFilter>("x", "ok\r\n\xE0\x80\x80\r\n", inPlace, Kernels());
     EXPECT_NE(bad.error.find("2"), std::string::npos) << bad.error;
     EXPECT_EQ(bad.source, "x");
     EXPECT_EQ(bad.files, 2u);
   }
 }
+
+INSTANTIATE_FOR_EVERY_TIER(WholeFileTest);
 
 }  // namespace
 }  // namespace refkanji

@@ -1,13 +1,13 @@
-// Fast scans over bytes, the building blocks of the UTF-8 byte path.
+// Fast scans over bytes, the building blocks of the plain tier of the
+// UTF-8 byte path (and of the AVX2 encoder's last bytes).
 //
 // Each has a plain byte loop beside it (the *Plain functions), which is
 // what it must equal; the fuzz target of the byte path holds them equal.
 // On x86-64 the scans use SSE2, part of every x86-64 processor; elsewhere
-// (the 32-bit Windows build, for any 32-bit x86 processor) they test
-// eight bytes at a time in a 64-bit word (the *Words functions). Both
-// are compiled and fuzzed on x86-64. They are inline: they run between
-// every two characters that are not plain ASCII, where a call would cost
-// as much as the scan.
+// (the 32-bit Windows build, arm64) they test eight bytes at a time in a
+// 64-bit word (the *Words functions). Both are compiled and fuzzed on
+// x86-64. They are inline: they run between every two characters that
+// are not plain ASCII, where a call would cost as much as the scan.
 #pragma once
 
 #include <cstddef>
@@ -34,20 +34,6 @@ inline std::size_t PrintablePrefixPlain(const unsigned char* p, std::size_t n) {
   std::size_t i = 0;
   while (i < n && p[i] >= 0x20 && p[i] <= 0x7E) ++i;
   return i;
-}
-
-// True when the 15 bytes at p are five three-byte sequences with lead
-// bytes E1..EC or EE..EF, each followed by two continuation bytes: the
-// shape of most Japanese text, and always accepted UTF-8. (E0 and ED
-// leads have more rules, and are left to the caller's general steps.)
-// There must be 16 readable bytes at p.
-inline bool FiveThreeByteFormsPlain(const unsigned char* p) {
-  for (int k = 0; k < 15; k += 3) {
-    const unsigned char lead = p[k];
-    if ((lead & 0xF0) != 0xE0 || lead == 0xE0 || lead == 0xED) return false;
-    if ((p[k + 1] & 0xC0) != 0x80 || (p[k + 2] & 0xC0) != 0x80) return false;
-  }
-  return true;
 }
 
 // Which ASCII bytes a plain run takes (see PlainRunPlain).
@@ -90,8 +76,8 @@ inline unsigned PlainRunPlain(const unsigned char* p, unsigned n, unsigned& lead
 }
 
 // The same scans eight bytes at a time in a 64-bit word, for processors
-// without SSE2 (the 32-bit Windows build); they are what the *Plain
-// loops say.
+// without SSE2 (the 32-bit Windows build, arm64); they are what the
+// *Plain loops say.
 namespace byte_scan {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
@@ -151,22 +137,6 @@ inline unsigned PlainRunWords(const unsigned char* p, unsigned& leads) {
 
 #if defined(__SSE2__)
 
-inline bool FiveThreeByteForms(const unsigned char* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  auto mask = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)) & 0x7FFFu; };
-  const unsigned leads =
-      mask(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xF0))),
-                          _mm_set1_epi8(static_cast<char>(0xE0))));
-  const unsigned continuations =
-      mask(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))),
-                          _mm_set1_epi8(static_cast<char>(0x80))));
-  const unsigned special =
-      mask(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE0))),
-                        _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED)))));
-  // Leads at 0, 3, 6, 9, 12; continuation bytes everywhere else.
-  return leads == 0x1249u && continuations == 0x6DB6u && special == 0;
-}
-
 // PlainRunPlain over the 16 bytes at p, in one step: masks of the ASCII
 // bytes outside `kind`, the plain leads and the continuation bytes; the
 // continuation bytes must be exactly the two behind each lead.
@@ -179,8 +149,9 @@ inline unsigned PlainRun(const unsigned char* p, unsigned& leads) {
   if constexpr (kind == RunAscii::kButAmpersand) {
     other = _mm_cmpeq_epi8(v, bytes('&'));
   } else {
-    // As in PrintablePrefix: 20..7E move to the bottom of the signed
-    // range; the bytes from 80 up are told apart below.
+    // Adding 60 moves 20..7E to 80..DE, the bottom of the signed range,
+    // so one signed comparison tells printable bytes from the rest; the
+    // bytes from 80 up are told apart below.
     other = _mm_cmpgt_epi8(_mm_add_epi8(v, bytes(0x60)), bytes(0xDE));
   }
   // All ASCII, as in runs of English text: no sequence to look at.
@@ -242,24 +213,7 @@ inline std::size_t AsciiPrefix(const unsigned char* p, std::size_t n,
   return i + AsciiPrefixPlain(p + i, n - i, stop);
 }
 
-inline std::size_t PrintablePrefix(const unsigned char* p, std::size_t n) {
-  // Adding 60 moves 20..7E to 80..DE, the bottom of the signed byte range,
-  // so one signed comparison with DF tells printable bytes from the rest.
-  const __m128i shift = _mm_set1_epi8(0x60);
-  const __m128i limit = _mm_set1_epi8(static_cast<char>(0xDF));
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i printable = _mm_cmplt_epi8(_mm_add_epi8(v, shift), limit);
-    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(printable)) & 0xFFFFu;
-    if (other != 0) return i + static_cast<unsigned>(__builtin_ctz(other));
-  }
-  return i + PrintablePrefixPlain(p + i, n - i);
-}
-
 #else
-
-inline bool FiveThreeByteForms(const unsigned char* p) { return FiveThreeByteFormsPlain(p); }
 
 template <RunAscii kind>
 inline unsigned PlainRun(const unsigned char* p, unsigned& leads) {
@@ -274,10 +228,6 @@ inline unsigned PlainRunShort(const unsigned char* p, unsigned n, unsigned& lead
 inline std::size_t AsciiPrefix(const unsigned char* p, std::size_t n,
                                unsigned char stop = 0x80) {
   return AsciiPrefixWords(p, n, stop);
-}
-
-inline std::size_t PrintablePrefix(const unsigned char* p, std::size_t n) {
-  return PrintablePrefixWords(p, n);
 }
 
 #endif
