@@ -34,6 +34,7 @@
 
 #include "bytepath/cp932_kernels.h"
 #include "bytepath/kernel_choice.h"
+#include "bytepath/kernels/plain/cp932_scan.h"
 #include "codec/cp932_table.h"
 #include "codec/reference_codec.h"
 #include "codec/safe_chars.h"
@@ -137,7 +138,8 @@ std::vector<const Cp932Kernels*> gTiers;
 
 void CheckDecode(std::string_view line, const SafeChars& safeChars) {
   const auto expected = SixteenBitDecode(line);
-  for (const Cp932Kernels* k : gTiers) FUZZ_CHECK(BytePath(line, k->decode, true, safeChars) == expected);
+  for (const Cp932Kernels* k : gTiers)
+    FUZZ_CHECK(BytePath(line, k->decode, true, safeChars) == expected);
 }
 
 void CheckEncode(std::string_view line, const SafeChars& safeChars) {
@@ -187,6 +189,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const SafeChars safeChars = refkanji::fuzz::RepertoireWith(added, removed);
 
   const std::string line = pad + std::string(raw);
+  // The scan equals its plain loop at every place of the line.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+  for (std::size_t at = 0; at + 16 <= line.size(); ++at) {
+    const bool pairs = refkanji::EightPairsPlain(bytes + at);
+    FUZZ_CHECK(refkanji::EightPairs(bytes + at) == pairs);
+    FUZZ_CHECK(refkanji::EightPairsWords(bytes + at) == pairs);
+  }
   CheckDecode(line, safeChars);
   if (mode & 1) {
     std::string utf8 = pad;

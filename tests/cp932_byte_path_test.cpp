@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "bytepath/kernels/plain/cp932_scan.h"
 #include "codec/cp932_table.h"
 #include "codec/reference_codec.h"
 #include "codec/repertoire_fill.h"
@@ -351,6 +352,22 @@ TEST_P(Cp932BytePathTest, WholeFilesComeOutTheSameAndAreRefusedAtTheSameLine) {
 }
 
 INSTANTIATE_FOR_EVERY_TIER(Cp932BytePathTest);
+
+// The scan for eight pairs against its plain loop: every byte at each
+// place of a window of lead bytes.
+TEST(Cp932ScanTest, EightPairsEqualsItsPlainLoop) {
+  for (unsigned b = 0; b < 0x100; ++b) {
+    for (int at = 0; at < 16; ++at) {
+      unsigned char window[16];
+      for (int k = 0; k < 16; ++k) window[k] = k % 4 == 0 ? 0x81 : k % 4 == 2 ? 0xFC : 0x9F;
+      window[at] = static_cast<unsigned char>(b);
+      const bool pairs = EightPairsPlain(window);
+      EXPECT_EQ(pairs, at % 2 == 1 || cp932::IsLeadByte(static_cast<unsigned char>(b)));
+      EXPECT_EQ(EightPairs(window), pairs) << b << " at " << at;
+      EXPECT_EQ(EightPairsWords(window), pairs) << b << " at " << at;
+    }
+  }
+}
 
 // Only ANSI mode on code page 932 takes the path.
 TEST(Cp932BytePathChoiceTest, TakenOnlyWhereTheCodePageIs932) {

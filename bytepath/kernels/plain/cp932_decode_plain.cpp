@@ -6,6 +6,7 @@
 
 #include "bytepath/kernels/plain/byte_scan.h"
 #include "bytepath/kernels/plain/cp932_plain.h"
+#include "bytepath/kernels/plain/cp932_scan.h"
 #include "bytepath/utf8_reference_steps.h"
 #include "codec/cp932_table.h"
 #include "codec/cp932_table_data.h"
@@ -90,8 +91,21 @@ char* DecodeReferencesCp932Plain(std::string_view line, char* out, const SafeCha
     }
     // A run of characters beyond ASCII, each looked up in its UTF-8
     // form and stored whole. A pair of bytes has room for four bytes of
-    // output ahead, a single byte for three. The last byte of the line
-    // is taken apart, so that every byte before it has one behind.
+    // output ahead, a single byte for three. Eight pairs in a row, as in
+    // runs of kana and kanji, go with no test of their lead bytes
+    // between them.
+    while (end - p >= 16 && EightPairs(p)) {
+      for (int k = 0; k < 16; k += 2) {
+        const std::uint32_t form = kUtf8Forms.pairs[cp932::LeadRow(p[k])][p[k + 1]];
+        if (form == 0) return nullptr;
+        std::memcpy(out, &form, 4);
+        out += form >> 24;
+      }
+      p += 16;
+    }
+    if (p == end) break;
+    // The last byte of the line is taken apart, so that every byte
+    // before it has one behind.
     const Byte* const last = end - 1;
     for (;;) {
       const Byte b = *p;
