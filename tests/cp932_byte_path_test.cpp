@@ -160,6 +160,8 @@ const LineCase kDecodeLines[] = {
     {"katakana_runs_between_ascii", Pad(17) + "\xB1\xB2" + Pad(31) + "\xB3",
      Pad(17) + "\xEF\xBD\xB1\xEF\xBD\xB2" + Pad(31) + "\xEF\xBD\xB3"},
     {"long_kana_run", Times(40, kA), Times(40, kA8)},
+    {"eight_pairs_then_ascii", Times(8, kA) + "ok" + Times(8, kA) + "\xB1",
+     Times(8, kA8) + "ok" + Times(8, kA8) + "\xEF\xBD\xB1"},
     {"lead_byte_last_after_16_bytes", Pad(32) + "\x82", std::nullopt},
     {"undefined_pair_after_a_long_run", Pad(40) + Times(9, kA) + "\x85\x40", std::nullopt},
 };

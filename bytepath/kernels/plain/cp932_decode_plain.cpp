@@ -103,7 +103,7 @@ char* DecodeReferencesCp932Plain(std::string_view line, char* out, const SafeCha
       }
       p += 16;
     }
-    if (p == end) break;
+    if (p == end || *p < 0x80) continue;
     // The last byte of the line is taken apart, so that every byte
     // before it has one behind.
     const Byte* const last = end - 1;
