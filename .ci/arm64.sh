@@ -75,6 +75,7 @@ dpkg-deb -x "$deb" "$scratch"
 aarch64-linux-gnu-readelf -h "$scratch/usr/bin/refkanji" | grep -q 'Machine: *AArch64' ||
   fail "usr/bin/refkanji is not an arm64 program"
 version=$(dpkg-deb -f "$deb" Version)
+version=${version%-*}  # without Debian's revision
 [ "$("$scratch/usr/bin/refkanji" --version)" = "refkanji $version" ] || fail "the packaged program's --version"
 echo "$deb: $(stat -c %s "$deb") bytes, $(sed -n 's/^ Depends: //p' <<<"$info")"
 

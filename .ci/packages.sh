@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Linux program as a user gets it: builds the .deb with CPack,
-# installs it into this machine with dpkg, runs the installed refkanji
+# The Linux program as a user gets it: builds the .deb with CPack, checks
+# it with lintian (no error and no warning), installs it into this
+# machine with dpkg, runs the installed refkanji
 # once (--version, and one edit cycle with a scripted editor on the
 # installed example), renders both manual pages with man -l, and asks the
 # bash completion for the options. The package is removed again unless it
@@ -8,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh g++ cmake ninja-build dpkg-dev man-db groff-base
+bash scripts/install-deps.sh g++ cmake ninja-build dpkg-dev man-db groff-base lintian
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
@@ -21,6 +22,12 @@ cmake --build "$out" --target refkanji
 deb=$(ls "$out"/refkanji_*.deb)
 echo "$deb: $(stat -c %s "$deb") bytes"
 dpkg-deb -c "$deb" | awk '{print "  " $NF}'
+
+echo "--- lintian"
+# Its note that running as root is not recommended goes to stderr, and
+# is not a finding.
+lintian --fail-on error,warning "$deb" || { echo "FAILED: lintian" >&2; exit 1; }
+echo "lintian: no error, no warning"
 
 echo "--- install it"
 installed_before=$(dpkg-query -W -f='${Status}' refkanji 2>/dev/null | grep -c "install ok installed" || true)
@@ -36,6 +43,7 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 echo "--- run the installed program"
 program=/usr/bin/refkanji
 version=$(dpkg-query -W -f='${Version}' refkanji)
+version=${version%-*}  # without Debian's revision
 [ "$("$program" --version)" = "refkanji $version" ] || fail "--version: $("$program" --version)"
 echo "refkanji --version: $("$program" --version)"
 "$program" --help | grep -q '^Usage: refkanji' || fail "--help"
@@ -61,7 +69,7 @@ expected=$(cat "$example"; printf '追加 &#x00E9; &#x2460;\r\n')
 echo "one edit cycle: the added line came back as 追加 &#x00E9; &#x2460;"
 
 echo "--- manual pages"
-for pair in man1/refkanji.1:doc/refkanji.1 ja/man1/refkanji.1:doc/ja/refkanji.1; do
+for pair in man1/refkanji.1.gz:doc/refkanji.1 ja/man1/refkanji.1.gz:doc/ja/refkanji.1; do
   page=/usr/share/man/${pair%%:*}
   # Minimal images may keep dpkg from installing manual pages; the source
   # is the same file.
@@ -76,6 +84,6 @@ done
 echo "--- bash completion"
 completion=/usr/share/bash-completion/completions/refkanji
 offered=$(bash -c '. "$1"; COMP_WORDS=(refkanji -); COMP_CWORD=1; _refkanji; echo "${COMPREPLY[*]}"' _ "$completion")
-[ "$offered" = "-u -s --help --version" ] || fail "completion offers: $offered"
+[ "$offered" = "-u -s --help --version --" ] || fail "completion offers: $offered"
 echo "refkanji -<Tab>: $offered"
 echo "Package check passed."

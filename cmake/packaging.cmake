@@ -7,7 +7,11 @@ set(CPACK_PACKAGE_NAME refkanji)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "edit text with numeric character references in a plain-text editor")
-set(CPACK_PACKAGE_CONTACT "refkanji maintainers")
+# The package's maintainer, in the form Debian asks for. The address is a
+# placeholder under the reserved .invalid domain until the project has one.
+set(REFKANJI_MAINTAINER "refkanji maintainers <maintainers@refkanji.invalid>"
+    CACHE STRING "Name <address> of the Debian package's maintainer")
+set(CPACK_PACKAGE_CONTACT "${REFKANJI_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
@@ -23,9 +27,41 @@ if(WIN32)
     set(CPACK_PACKAGE_FILE_NAME refkanji-${PROJECT_VERSION}-win64)
   endif()
 else()
+  # Debian's revision of the package: the changelog, the package's version
+  # and its file name carry it.
+  set(REFKANJI_DEBIAN_REVISION 1)
+  set(REFKANJI_DEBIAN_VERSION ${PROJECT_VERSION}-${REFKANJI_DEBIAN_REVISION})
+  configure_file(packaging/debian/changelog.in generated/changelog.Debian @ONLY)
+  # Manual pages and the changelog go in compressed as Debian has them:
+  # gzip -9, without a name or time stamp, so that builds are the same.
+  set(compressed)
+  foreach(pair "doc/refkanji.1:man/refkanji.1.gz" "doc/ja/refkanji.1:man/ja/refkanji.1.gz"
+               "${CMAKE_BINARY_DIR}/generated/changelog.Debian:generated/changelog.Debian.gz")
+    string(REPLACE ":" ";" pair "${pair}")
+    list(GET pair 0 input)
+    list(GET pair 1 output)
+    get_filename_component(input "${input}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    get_filename_component(folder "${CMAKE_BINARY_DIR}/${output}" DIRECTORY)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${output}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+      COMMAND gzip -9nc ${input} > ${CMAKE_BINARY_DIR}/${output}
+      DEPENDS ${input} VERBATIM)
+    list(APPEND compressed ${CMAKE_BINARY_DIR}/${output})
+  endforeach()
+  add_custom_target(refkanji_compressed_docs ALL DEPENDS ${compressed})
+  # Built with the program, so that installing after building the
+  # program alone finds them.
+  add_dependencies(refkanji refkanji_compressed_docs)
+
   install(TARGETS refkanji RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES doc/refkanji.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES doc/ja/refkanji.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1)
+  install(FILES ${CMAKE_BINARY_DIR}/man/refkanji.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_BINARY_DIR}/man/ja/refkanji.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1)
+  install(FILES packaging/debian/copyright
+                ${CMAKE_BINARY_DIR}/generated/changelog.Debian.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES packaging/debian/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME refkanji)
   install(FILES packaging/refkanji.bash-completion
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME refkanji)
   install(FILES packaging/refkanji.ini README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -33,7 +69,9 @@ else()
           DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_RELEASE ${REFKANJI_DEBIAN_REVISION})
   set(CPACK_DEBIAN_PACKAGE_SECTION text)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # A cross build is packaged for the processor it was built for, not for
   # the build machine's, which is what dpkg would name.
   if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")

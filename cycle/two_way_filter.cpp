@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cycle/utf8_source_guard.h"
 #include "messages/errors.h"
 #include "messages/file_subject.h"
 #include "textio/line_block_converter.h"
@@ -114,18 +115,24 @@ void TTwoWayFilter::ToWorkFile() {
             lineBlocks_.Run(source, work, DecodeCp932Step(setup_), kMaxDecodedBytesPerCp932Byte))
       BadText(FSourceFile, refused, texts::kBadAnsiSuffix);
   } else {
+    Utf8SourceGuard utf8(platform_, FSourceFile, FAnsi, !ansiModeExplicit_,
+                         setup_.utf8Kernels.checkUtf8);
     std::string_view bytes;
     std::u16string line;
     while (source.ReadLine(bytes)) {
+      utf8.Line(bytes);
       const bool ok = FAnsi ? platform_.AnsiToUtf16(bytes, line) : DecodeUtf8(bytes, line);
-      if (!ok)
-        BadText(FSourceFile, source.LineNumber(),
-                FAnsi ? texts::kBadAnsiSuffix : texts::kBadUtf8Suffix);
+      if (!ok) {
+        const std::size_t lineNumber = source.LineNumber();
+        utf8.BadAnsiLine(source);
+        BadText(FSourceFile, lineNumber, FAnsi ? texts::kBadAnsiSuffix : texts::kBadUtf8Suffix);
+      }
       RemoveLeadingByteOrderMark(line);
       line = Decode(std::move(line));
       work.Commit(WriteUtf8(line, work.Reserve(kMaxUtf8BytesPerUnit * line.size())));
       work.EndLine();
     }
+    utf8.End();
   }
   source.Close();
   work.Close();

@@ -48,6 +48,9 @@ class TTwoWayFilter {
   // What the work file is now: the program's own until the editor has
   // it, then the user's edit unless the editor's end shows otherwise.
   WorkFileState WorkFile() const { return workFile_; }
+  // The user chose the ANSI mode explicitly (-s): a source whose bytes
+  // are UTF-8 is read in the code page all the same.
+  void SetAnsiModeExplicit(bool given) { ansiModeExplicit_ = given; }
   // The copy of the source's old content made to write it in place
   // (WriteBackFile::OriginalCopy); empty when none was made.
   const ByteString& OriginalCopy() const { return originalCopy_; }
@@ -91,6 +94,7 @@ class TTwoWayFilter {
   void WriteAnsi(std::u16string_view line, TextWriter& out);
 
   WorkFileState workFile_ = WorkFileState::ProgramsOwn;
+  bool ansiModeExplicit_ = false;
   FileIdentity sourceIdentity_;
   FileIdentity workIdentity_;  // as ToWorkFile left it
   std::string ansiScratch_;

@@ -64,6 +64,12 @@ inline constexpr char kBadAnsiSuffix[] =
     " \u884C\u76EE\u306B\u3053\u306E\u30B3\u30FC\u30C9\u30DA\u30FC\u30B8"
     "\u306B\u306A\u3044\u30D0\u30A4\u30C8\u5217\u304C\u3042\u308A\u307E"
     "\u3059";
+// UTF-8 のファイルのようです。-u を付けて開いてください
+// (a source read in the ANSI code page whose bytes are UTF-8)
+inline constexpr char kLooksUtf8[] =
+    "UTF-8 \u306E\u30D5\u30A1\u30A4\u30EB\u306E\u3088\u3046\u3067"
+    "\u3059\u3002-u \u3092\u4ED8\u3051\u3066\u958B\u3044\u3066"
+    "\u304F\u3060\u3055\u3044";
 // 編集したテキストは次のファイルに残っています: <path>
 inline constexpr char kRecoveryPrefix[] =
     "\u7DE8\u96C6\u3057\u305F\u30C6\u30AD\u30B9\u30C8\u306F\u6B21\u306E"

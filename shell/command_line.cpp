@@ -76,6 +76,7 @@ SourceChoice ChooseSource(const std::vector<ByteString>& arguments) {
     const ByteString& option = optionFirst ? arguments[0] : arguments[1];
     choice.sourceFileName = optionFirst ? arguments[1] : arguments[0];
     choice.ansiMode = !(option == "-u" || option == "-U");
+    choice.modeExplicit = !choice.ansiMode || option == "-s" || option == "-S";
   }
   return choice;
 }

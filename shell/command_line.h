@@ -26,10 +26,13 @@ std::vector<ByteString> ArgumentsAfterProgram(const ProgramArguments& given);
 struct SourceChoice {
   ByteString sourceFileName;  // empty: none was taken
   bool ansiMode = false;
+  // The mode was named ("-u", "-U", "-s" or "-S"), not taken by default.
+  bool modeExplicit = false;
 };
 
 // One argument: the path, ANSI. Two: a path and an option, in either
-// order ("-u"/"-U" mean UTF-8). Anything else: no path, UTF-8.
+// order ("-u"/"-U" mean UTF-8, "-s"/"-S" and any other ANSI). Anything
+// else: no path, UTF-8.
 SourceChoice ChooseSource(const std::vector<ByteString>& arguments);
 
 }  // namespace refkanji

@@ -39,6 +39,7 @@ void TForm1::FormCreate() {
   WorkFileName = ReserveWorkFile(platform_);
 
   TKanjiFilter filter(platform_, EditorCommand, SourceFileName, WorkFileName, AnsiMode, setup_);
+  filter.SetAnsiModeExplicit(choice.ansiMode && choice.modeExplicit);
   // The work file goes when it holds nothing of the user's; once the
   // editor has had it, it stays and the failure names it.
   // (An editor may have removed it: then there is nothing to name.)

@@ -46,6 +46,22 @@ INSTANTIATE_TEST_SUITE_P(
       return testing::CaseName(info.index, std::string_view(info.param.commandLine));
     });
 
+TEST(ChooseSourceTest, SaysWhetherTheModeWasNamed) {
+  // Only a named mode lets the ANSI mode read a file that looks like UTF-8.
+  struct {
+    std::vector<ByteString> arguments;
+    bool modeExplicit;
+  } const cases[] = {
+      {{"a.txt"}, false}, {{"-s", "a.txt"}, true},  {{"a.txt", "-S"}, true},
+      {{"-u", "a.txt"}, true}, {{"a.txt", "-U"}, true}, {{"-x", "a.txt"}, false},
+      {{"a.txt", "b.txt"}, false}, {{}, false},
+  };
+  for (const auto& c : cases) {
+    const SourceChoice choice = ChooseSource(c.arguments);
+    EXPECT_EQ(choice.modeExplicit, c.modeExplicit) << ::testing::PrintToString(c.arguments);
+  }
+}
+
 TEST(SplitCommandLineTest, SplitsByTheRules) {
   using V = std::vector<ByteString>;
   struct {

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
+#include "platform/posix/display_text.h"
 #include "refkanji_version.h"
 #include "shell/command_line.h"
 
@@ -30,11 +32,15 @@ constexpr char kHelp[] =
     "Options (before or after FILE):\n"
     "  -u, -U         FILE is UTF-8\n"
     "  -s, -S         FILE is in the ANSI code page (the default): the iconv\n"
-    "                 character set named by $REFKANJI_CODEPAGE, CP932 when unset\n"
+    "                 character set named by $REFKANJI_CODEPAGE, CP932 when unset.\n"
+    "                 Without -s, a FILE whose bytes are UTF-8 is refused.\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
-    "Without FILE, the text comes from standard input and goes to standard\n"
-    "output, both UTF-8; standard input must not be a terminal.\n"
+    "  --             end of the options: a FILE whose name starts with -\n"
+    "                 comes after it (or is written ./-name)\n"
+    "One FILE at a time. Without FILE (and without -u or -s), the text comes\n"
+    "from standard input and goes to standard output, both UTF-8; standard\n"
+    "input must not be a terminal.\n"
     "\n"
     "Settings:\n"
     "  The editor is $REFKANJI_EDITOR, else Program= in section [Editor] of\n"
@@ -55,29 +61,84 @@ bool IsOneOf(const ByteString& argument, const char* shortName, const char* long
   return argument == shortName || argument == longName;
 }
 
+bool IsModeOption(const ByteString& argument) {
+  return argument == "-u" || argument == "-U" || argument == "-s" || argument == "-S";
+}
+
+std::string Quoted(const ByteString& argument) { return "'" + EscapeControls(argument) + "'"; }
+
+CommandRequest UsageError(std::string problem) {
+  CommandRequest request;
+  request.kind = CommandRequest::Kind::UsageError;
+  request.problem = std::move(problem);
+  return request;
+}
+
 }  // namespace
 
-std::optional<int> HandleCommandLineAdditions(int argc, char** argv) {
+CommandRequest ReadCommandLine(const std::vector<ByteString>& given) {
   // Counted as the edit cycle counts them: empty arguments are no
   // arguments.
-  const std::vector<ByteString> arguments = ArgumentsAfterProgram(
-      ArgumentList{std::vector<ByteString>(argv + (argc > 0 ? 1 : 0), argv + argc)});
-  if (arguments.size() == 1 && IsOneOf(arguments[0], "-h", "--help")) {
-    std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+  const std::vector<ByteString> arguments = ArgumentsAfterProgram(ArgumentList{given});
+  // Help and version first, wherever they stand among the options: a
+  // user asking for them wants them, not a complaint about the rest.
+  for (const ByteString& argument : arguments) {
+    if (argument == "--") break;
+    if (IsOneOf(argument, "-h", "--help")) return {CommandRequest::Kind::Help, {}, {}};
+    if (IsOneOf(argument, "-V", "--version")) return {CommandRequest::Kind::Version, {}, {}};
   }
-  if (arguments.size() == 1 && IsOneOf(arguments[0], "-V", "--version")) {
-    std::fputs("refkanji " REFKANJI_VERSION "\n", stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+  ByteString file, mode;
+  bool optionsEnded = false;
+  for (const ByteString& argument : arguments) {
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && IsModeOption(argument)) {
+      mode = argument;  // the last one named counts
+    } else if (!optionsEnded && argument.front() == '-') {
+      return UsageError("unknown option " + Quoted(argument) +
+                        " (a FILE whose name starts with - goes after --)");
+    } else if (!file.empty()) {
+      return UsageError("one FILE at a time: " + Quoted(file) + " and " + Quoted(argument));
+    } else {
+      file = argument;
+    }
   }
+  if (file.empty() && !mode.empty()) return UsageError(mode + " without a FILE");
+  CommandRequest request;
+  if (!mode.empty()) request.cycleArguments.push_back(mode);
+  if (!file.empty()) request.cycleArguments.push_back(file);
+  return request;
+}
+
+std::optional<int> HandleCommandLine(int argc, char** argv,
+                                     std::vector<ByteString>& cycleArguments) {
+  CommandRequest request =
+      ReadCommandLine(std::vector<ByteString>(argv + (argc > 0 ? 1 : 0), argv + argc));
   // The text would come from standard input: typed at a terminal, it is
   // far more likely a forgotten file name than a text to convert.
-  if (ChooseSource(arguments).sourceFileName.empty() && ::isatty(STDIN_FILENO)) {
-    std::fputs(kUsage, stderr);
-    std::fputs("Try 'refkanji --help' for more information.\n", stderr);
-    return kUsageError;
+  if (request.kind == CommandRequest::Kind::Edit && request.cycleArguments.empty() &&
+      ::isatty(STDIN_FILENO))
+    request = UsageError("");
+  switch (request.kind) {
+    case CommandRequest::Kind::Help:
+      std::fputs(kUsage, stdout);
+      std::fputs(kHelp, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case CommandRequest::Kind::Version:
+      std::fputs("refkanji " REFKANJI_VERSION "\n", stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case CommandRequest::Kind::UsageError:
+      // The usage, then what is wrong and where to read more, last, just
+      // above the prompt.
+      std::fputs(kUsage, stderr);
+      if (!request.problem.empty())
+        std::fprintf(stderr, "refkanji: %s\n", request.problem.c_str());
+      std::fputs("Try 'refkanji --help' for more information.\n", stderr);
+      return kUsageError;
+    case CommandRequest::Kind::Edit:
+      break;
   }
+  cycleArguments = std::move(request.cycleArguments);
   return std::nullopt;
 }
 

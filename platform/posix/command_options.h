@@ -1,14 +1,37 @@
-// What the POSIX program adds to the command line, before any edit
-// cycle: --help and --version, and a usage note instead of a silent wait
-// for standard input typed at a terminal.
+// The Linux command line, read as a Linux user types it: --help and
+// --version anywhere, "--" to end the options, an unknown option or a
+// second file a usage error, and a usage note instead of a silent wait
+// for standard input typed at a terminal. The edit cycle then gets the
+// file and its mode in the form the shared command line takes them.
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
 
 namespace refkanji::posix {
 
-// The exit code when the command line asked for one of these (help,
-// version, usage); nothing when the edit cycle is to run.
-std::optional<int> HandleCommandLineAdditions(int argc, char** argv);
+struct CommandRequest {
+  enum class Kind { Edit, Help, Version, UsageError };
+  Kind kind = Kind::Edit;
+  // Edit: what the cycle is given: the file, after its mode option when
+  // one was named; nothing to filter the standard streams.
+  std::vector<ByteString> cycleArguments;
+  // UsageError: what is wrong, one line; empty when there is nothing to
+  // say but the usage.
+  std::string problem;
+};
+
+// The arguments after the program's name. Pure: the terminal is not
+// looked at here.
+CommandRequest ReadCommandLine(const std::vector<ByteString>& arguments);
+
+// Prints the help, the version or the usage error the command line asks
+// for and returns the exit code; nothing when the edit cycle is to run,
+// with `cycleArguments` set.
+std::optional<int> HandleCommandLine(int argc, char** argv,
+                                     std::vector<ByteString>& cycleArguments);
 
 }  // namespace refkanji::posix

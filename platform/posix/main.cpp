@@ -2,6 +2,8 @@
 // directly.
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "bytepath/kernel_choice.h"
 #include "codec/safe_chars.h"
@@ -14,7 +16,8 @@
 #include "shell/main_form.h"
 
 int main(int argc, char** argv) {
-  if (const auto exitCode = refkanji::posix::HandleCommandLineAdditions(argc, argv))
+  std::vector<refkanji::ByteString> arguments;
+  if (const auto exitCode = refkanji::posix::HandleCommandLine(argc, argv, arguments))
     return *exitCode;
   refkanji::posix::SecureStandardStreams();
   // The conversions' start-up: the repertoire, and the kernel tier,
@@ -25,7 +28,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", refkanji::texts::kTitle, kernels.note.c_str());
   const refkanji::ConversionSetup setup{refkanji::InitializeConv(), *kernels.kernels};
   refkanji::posix::SetUpProgramSignals();
-  refkanji::posix::PosixPlatform platform(argc, argv);
+  refkanji::posix::PosixPlatform platform(std::move(arguments));
   const int exitCode = refkanji::CreateMainForm(platform, setup);
   refkanji::posix::AwaitBackgroundCloses();
   refkanji::posix::DeliverHeldSignal();

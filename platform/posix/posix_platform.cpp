@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "messages/texts.h"
 #include "platform/posix/display_text.h"
@@ -67,8 +68,8 @@ void Tell(const std::string& text) {
 
 }  // namespace
 
-PosixPlatform::PosixPlatform(int argc, char** argv)
-    : arguments_(argv + (argc > 0 ? 1 : 0), argv + argc), codePage_(CodePageName()) {}
+PosixPlatform::PosixPlatform(std::vector<ByteString> arguments)
+    : arguments_(std::move(arguments)), codePage_(CodePageName()) {}
 
 ProgramArguments PosixPlatform::Arguments() { return ArgumentList{arguments_}; }
 

@@ -10,7 +10,9 @@ namespace refkanji::posix {
 
 class PosixPlatform : public Platform {
  public:
-  PosixPlatform(int argc, char** argv);
+  // The arguments after the program's name, as the command line handed
+  // them on (command_options).
+  explicit PosixPlatform(std::vector<ByteString> arguments);
 
   ProgramArguments Arguments() override;
   ByteString ReadProfileString(const ByteString& fileName, const ByteString& section,

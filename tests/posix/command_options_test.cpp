@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/command_options.h"
 #include "tests/posix/program_runner.h"
 
 namespace refkanji {
@@ -56,6 +57,34 @@ bool Matches(const std::string& actual, const std::string& expected) {
   return actual == expected;
 }
 
+// Runs one case with a source file "src.txt" holding "x" and checks it,
+// and that the file then holds `source`.
+RunResult RunCase(const OptionCase& c, const std::string& source = "") {
+  ProgramRunner runner;
+  // An editor that changes the text, so that no question about an
+  // unchanged file comes up.
+  runner.SetEditorCommand(runner.MakeEditor("echo '!' >> \"$1\""));
+  runner.WriteFile("src.txt", "x");
+  std::vector<std::string> arguments = c.arguments;
+  for (std::string& argument : arguments)
+    if (argument == "src.txt") argument = runner.Path(argument);
+  Terminal terminal;
+  if (c.inputIsTerminal) {
+    EXPECT_FALSE(terminal.Name().empty()) << "no pseudo-terminal";
+    if (terminal.Name().empty()) return {};
+    // The runner opens "stdin" in the scratch directory as the input.
+    EXPECT_EQ(symlink(terminal.Name().c_str(), runner.Path("stdin").c_str()), 0);
+  }
+  const RunResult result = runner.Run(arguments, {}, c.inputIsTerminal ? "" : "&#x3042;\n");
+  EXPECT_EQ(result.exitCode, c.exitCode) << result.standardError;
+  EXPECT_TRUE(Matches(result.standardOutput, c.standardOutput)) << result.standardOutput;
+  EXPECT_TRUE(Matches(result.standardError, c.standardError)) << result.standardError;
+  if (!source.empty()) {
+    EXPECT_EQ(runner.ReadFile("src.txt"), source);
+  }
+  return result;
+}
+
 TEST(CommandOptionsTest, HelpVersionAndUsage) {
   const std::string version = "refkanji " REFKANJI_EXPECTED_VERSION "\n";
   const std::string usage = kUsageStart + std::string("...");
@@ -73,25 +102,84 @@ TEST(CommandOptionsTest, HelpVersionAndUsage) {
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ProgramRunner runner;
-    // An editor that changes the text, so that no question about an
-    // unchanged file comes up.
-    runner.SetEditorCommand(runner.MakeEditor("echo '!' >> \"$1\""));
-    runner.WriteFile("src.txt", "x");
-    std::vector<std::string> arguments = c.arguments;
-    for (std::string& argument : arguments)
-      if (argument == "src.txt") argument = runner.Path(argument);
-    Terminal terminal;
-    if (c.inputIsTerminal) {
-      ASSERT_FALSE(terminal.Name().empty()) << "no pseudo-terminal";
-      // The runner opens "stdin" in the scratch directory as the input.
-      ASSERT_EQ(symlink(terminal.Name().c_str(), runner.Path("stdin").c_str()), 0);
-    }
-    const RunResult result = runner.Run(arguments, {}, c.inputIsTerminal ? "" : "&#x3042;\n");
-    EXPECT_EQ(result.exitCode, c.exitCode) << result.standardError;
-    EXPECT_TRUE(Matches(result.standardOutput, c.standardOutput)) << result.standardOutput;
-    EXPECT_TRUE(Matches(result.standardError, c.standardError)) << result.standardError;
+    RunCase(c);
   }
+}
+
+// The Linux habits: help and version anywhere, "--", and usage errors
+// for what a Linux user would expect one for. Nothing is edited unless
+// the cycle runs.
+TEST(CommandOptionsTest, ReadsTheLineAsLinuxToolsDo) {
+  const std::string version = "refkanji " REFKANJI_EXPECTED_VERSION "\n";
+  const std::string usage = kUsageStart + std::string("...");
+  struct {
+    OptionCase run;
+    const char* problem;  // the line stderr must hold; null: none
+    bool edited;
+  } const cases[] = {
+      {{"--help after a file", {"src.txt", "--help"}, false, 0, usage, ""}, nullptr, false},
+      {{"-V among usage errors", {"-x", "src.txt", "-V", "b"}, false, 0, version, ""}, nullptr,
+       false},
+      {{"unknown option", {"-x", "src.txt"}, false, 2, "", usage},
+       "refkanji: unknown option '-x' (a FILE whose name starts with - goes after --)\n", false},
+      {{"unknown long option", {"src.txt", "--utf8"}, true, 2, "", usage},
+       "refkanji: unknown option '--utf8'", false},
+      {{"lone dash", {"-"}, false, 2, "", usage}, "refkanji: unknown option '-'", false},
+      {{"-u without a file, text piped in", {"-u"}, false, 2, "", usage},
+       "refkanji: -u without a FILE\n", false},
+      {{"-s without a file", {"-s", "--"}, true, 2, "", usage}, "refkanji: -s without a FILE\n",
+       false},
+      {{"two files", {"src.txt", "-u", "other.txt"}, false, 2, "", usage},
+       "refkanji: one FILE at a time: '", false},
+      {{"file after --", {"--", "src.txt"}, false, 0, "", ""}, nullptr, true},
+      {{"option before --", {"-u", "--", "src.txt"}, false, 0, "", ""}, nullptr, true},
+      // After "--" even "--help" and "-u" are names of files (here missing).
+      {{"--help after --", {"src.txt", "--", "--help"}, false, 2, "", usage},
+       "refkanji: one FILE at a time: '", false},
+      {{"-u after --", {"--", "-u"}, false, 1, "", "..."}, "-u: ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.run.name);
+    const RunResult result = RunCase(c.run, c.edited ? "x\r\n!\r\n" : "x");
+    if (c.problem) {
+      EXPECT_NE(result.standardError.find(c.problem), std::string::npos) << result.standardError;
+    }
+  }
+}
+
+TEST(CommandOptionsTest, HandsTheCycleTheFileAndItsMode) {
+  using V = std::vector<ByteString>;
+  using Kind = posix::CommandRequest::Kind;
+  struct {
+    V arguments;
+    Kind kind;
+    V cycleArguments;
+  } const cases[] = {
+      {{}, Kind::Edit, {}},
+      {{"a.txt"}, Kind::Edit, {"a.txt"}},
+      {{"a.txt", "-u"}, Kind::Edit, {"-u", "a.txt"}},
+      {{"-S", "", "a.txt"}, Kind::Edit, {"-S", "a.txt"}},
+      {{"-u", "-s", "a.txt"}, Kind::Edit, {"-s", "a.txt"}},  // the last one counts
+      {{"--", "-dash.txt"}, Kind::Edit, {"-dash.txt"}},
+      {{"-u", "--", "-u"}, Kind::Edit, {"-u", "-u"}},
+      {{"./-dash.txt"}, Kind::Edit, {"./-dash.txt"}},
+      {{"--"}, Kind::Edit, {}},
+      {{"a.txt", "--version", "--help"}, Kind::Version, {}},
+      {{"-h", "-x"}, Kind::Help, {}},
+      {{"--", "-h"}, Kind::Edit, {"-h"}},
+      {{"-x"}, Kind::UsageError, {}},
+      {{"-utf8", "a.txt"}, Kind::UsageError, {}},
+      {{"-U"}, Kind::UsageError, {}},
+      {{"a.txt", "b.txt"}, Kind::UsageError, {}},
+  };
+  for (const auto& c : cases) {
+    const posix::CommandRequest request = posix::ReadCommandLine(c.arguments);
+    EXPECT_EQ(request.kind, c.kind) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(request.cycleArguments, c.cycleArguments) << ::testing::PrintToString(c.arguments);
+  }
+  // A name is shown with its control characters escaped.
+  EXPECT_EQ(posix::ReadCommandLine({"-\x1B[2J"}).problem,
+            "unknown option '-\\x1B[2J' (a FILE whose name starts with - goes after --)");
 }
 
 }  // namespace

@@ -233,6 +233,64 @@ TEST_F(EditCycleTest, RefusesASourceFileThatIsNotItsEncoding) {
   EXPECT_FALSE(runner.Exists("seen"));  // the editor never ran
 }
 
+// Without -u a UTF-8 file would be read as CP932 and come back mangled:
+// it is refused unless the code page was named with -s.
+TEST_F(EditCycleTest, RefusesAUtf8FileInAnsiModeUnlessTheCodePageIsNamed) {
+  // 日本 in UTF-8 and in CP932; ﾈｺ in CP932 is C8 BA, also U+023A in UTF-8.
+  const std::string japaneseUtf8 = "\xE6\x97\xA5\xE6\x9C\xAC";
+  const std::string japaneseCp932 = "\x93\xFA\x96\x7B";
+  struct {
+    const char* name;
+    std::vector<std::string> arguments;  // "FILE" stands for the source's path
+    std::string source;
+    std::string back;  // empty: refused, the file left as it was
+  } const cases[] = {
+      {"UTF-8 Japanese", {"FILE"}, japaneseUtf8 + "\r\n", ""},
+      {"UTF-8 Japanese with -u", {"-u", "FILE"}, japaneseUtf8 + "\r\n", japaneseUtf8 + "\r\n"},
+      {"CP932 Japanese", {"FILE"}, japaneseCp932 + "\r\n", japaneseCp932 + "\r\n"},
+      {"CP932 katakana that is UTF-8", {"FILE"}, "\xC8\xBA\r\n", ""},
+      {"CP932 katakana that is UTF-8 with -s", {"-s", "FILE"}, "\xC8\xBA\r\n",
+       "&#xFF88;&#xFF7A;\r\n"},
+      {"CP932 katakana that is UTF-8 with -S after", {"FILE", "-S"}, "\xC8\xBA",
+       "&#xFF88;&#xFF7A;\r\n"},
+      {"ASCII", {"FILE"}, "plain &#x3042;\r\n", "plain \x82\xA0\r\n"},
+      {"byte-order mark", {"FILE"}, "\xEF\xBB\xBF" "a\r\n" + japaneseCp932, ""},
+      // Bytes CP932 does not define (a lead byte at the end of the line):
+      // the same message when the file is UTF-8, even with -s.
+      {"UTF-8 the code page cannot read", {"FILE"}, "a\r\n\xC4\x85\r\n" + japaneseUtf8, ""},
+      {"UTF-8 the code page cannot read with -s", {"-s", "FILE"}, "\xC4\x85", ""},
+  };
+  UseRecordingEditor();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(runner.Path("seen").c_str());
+    runner.WriteFile("src.txt", c.source);
+    std::vector<std::string> arguments = c.arguments;
+    for (std::string& argument : arguments)
+      if (argument == "FILE") argument = runner.Path("src.txt");
+    const RunResult result = runner.Run(arguments);
+    if (c.back.empty()) {
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.standardError,
+                Line(runner.Path("src.txt") + ": " + texts::kLooksUtf8 + "."));
+      EXPECT_EQ(runner.ReadFile("src.txt"), c.source);
+      EXPECT_FALSE(runner.Exists("seen"));  // the editor never ran
+    } else {
+      EXPECT_EQ(result.exitCode, 0) << result.standardError;
+      EXPECT_EQ(result.standardError, "");
+      EXPECT_EQ(runner.ReadFile("src.txt"), c.back);
+    }
+    EXPECT_TRUE(runner.TempFiles().empty());
+  }
+  // Bytes the code page does not define in a file that is not UTF-8
+  // either: the line is named, as before.
+  runner.WriteFile("src.txt", japaneseUtf8 + "\r\n\x85\x40\r\n");
+  const RunResult result = runner.Run({runner.Path("src.txt")});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.standardError, Line(runner.Path("src.txt") + texts::kLineOf + "2" +
+                                       texts::kBadAnsiSuffix + "."));
+}
+
 TEST_F(EditCycleTest, DoesNotOverwriteASourceChangedDuringTheEdit) {
   runner.SetEditorCommand(runner.MakeEditor(
       "printf %s \"$1\" > \"$DIR/path\"; sleep 0.01; printf 'theirs\\r\\n' > \"$DIR/src.txt\"; "

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/texts.h"
 #include "tests/win32/program_run.h"
 #include "tests/win32/test_files.h"
 
@@ -288,8 +289,11 @@ class CommandLine : public EndToEnd, public ::testing::WithParamInterface<Comman
 
 TEST_P(CommandLine, ChoosesTheFileAndItsEncoding) {
   const CommandLineCase& c = GetParam();
-  // The bytes C3 A9: é in UTF-8, two half-width katakana in code page 932.
-  const std::string content = "\xC3\xA9";
+  // Every file holds "a"; the editor puts あ in the one chosen, which goes
+  // back as E3 81 82 in UTF-8 and as 82 A0 in code page 932. (Not a text
+  // that reads differently in both: one that is UTF-8 is refused in the
+  // code page unless -s is named.)
+  const std::string content = "a";
   const std::vector<std::string> files = {
       "a.txt", "b.txt", "-u", "-s", "My Files\\a.txt", "x\\y z\\a.txt",
       MORI_OGAI ".txt", YOSHI ".txt", MORI_OGAI " " YOSHI "\\" YOSHI " a.txt"};
@@ -298,13 +302,13 @@ TEST_P(CommandLine, ChoosesTheFileAndItsEncoding) {
   folder.MakeFolder(Wide(MORI_OGAI " " YOSHI));
   for (const auto& file : files) WriteBytes(folder / Wide(file), content);
   WriteBytes(folder / "stdin.bin", content);
-  UseEditor();
+  UseEditor("--put EFBBBFE381820D0A");
   RunOptions options;
   options.standardInput = folder / "stdin.bin";
   options.standardOutput = folder / "stdout.bin";
   ExpectCleanEnd(RunUtf8(c.arguments, options));
 
-  const std::string rewritten = c.utf8 ? "&#x00E9;\r\n" : "&#xFF83;&#xFF69;\r\n";
+  const std::string rewritten = c.utf8 ? "\xE3\x81\x82\r\n" : "\x82\xA0\r\n";
   const std::string chosen = *c.chosen ? c.chosen : "stdout.bin";
   for (const auto& file : files)
     EXPECT_EQ(Hex(ReadBytes(folder / Wide(file))), Hex(file == chosen ? rewritten : content))
@@ -346,6 +350,55 @@ const CommandLineCase kCommandLines[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(, CommandLine, ::testing::ValuesIn(kCommandLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- a UTF-8 file read in the code page ------------------------------------
+
+struct Utf8SourceCase {
+  const char* name;
+  const char* options;  // on the command line before the quoted path
+  std::string source;
+  std::string back;     // empty: refused, the file left as it was
+};
+
+class Utf8Source : public EndToEnd, public ::testing::WithParamInterface<Utf8SourceCase> {};
+
+TEST_P(Utf8Source, IsRefusedUnlessTheCodePageIsNamed) {
+  const Utf8SourceCase& c = GetParam();
+  const std::string source = folder / "source.txt";
+  WriteBytes(source, c.source);
+  UseEditor();
+  const RunResult result = Run(std::string(c.options) + Quoted(source));
+  if (c.back.empty()) {
+    ExpectBox(result, texts::kLooksUtf8 + std::string("."), /*icon=*/true);
+    EXPECT_EQ(result.exitCode, 1u);
+    EXPECT_EQ(Hex(ReadBytes(source)), Hex(c.source));
+    EXPECT_FALSE(Exists(copy())) << "the editor ran";
+    EXPECT_EQ(ListNames(temp, ""), "");
+  } else {
+    ExpectCleanEnd(result);
+    EXPECT_EQ(Hex(ReadBytes(source)), Hex(c.back));
+  }
+}
+
+// 日本 in UTF-8 and in code page 932; ﾈｺ in code page 932 is C8 BA, also
+// U+023A in UTF-8.
+const Utf8SourceCase kUtf8Sources[] = {
+    {"utf8_japanese", "", "\xE6\x97\xA5\xE6\x9C\xAC\r\n", ""},
+    {"utf8_japanese_with_u", "-u ", "\xE6\x97\xA5\xE6\x9C\xAC\r\n",
+     "\xE6\x97\xA5\xE6\x9C\xAC\r\n"},
+    {"cp932_japanese", "", "\x93\xFA\x96\x7B\r\n", "\x93\xFA\x96\x7B\r\n"},
+    {"cp932_katakana_that_is_utf8", "", "\xC8\xBA\r\n", ""},
+    {"cp932_katakana_that_is_utf8_with_s", "-s ", "\xC8\xBA\r\n", "&#xFF88;&#xFF7A;\r\n"},
+    {"cp932_katakana_that_is_utf8_with_upper_s", "-S ", "\xC8\xBA", "&#xFF88;&#xFF7A;\r\n"},
+    {"ascii", "", "plain &#x3042;\r\n", "plain \x82\xA0\r\n"},
+    {"byte_order_mark", "", "\xEF\xBB\xBF" "a\r\n\x93\xFA", ""},
+    // 85 40 is not defined in code page 932; C4 85 40 is "ą@" in UTF-8.
+    {"utf8_the_code_page_cannot_read", "", "a\r\n\xC4\x85@\r\n", ""},
+    {"utf8_the_code_page_cannot_read_with_s", "-s ", "\xC4\x85@", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(, Utf8Source, ::testing::ValuesIn(kUtf8Sources),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- failures --------------------------------------------------------------
