@@ -111,9 +111,16 @@ void TTwoWayFilter::ToWorkFile() {
     if (const std::size_t refused = lineBlocks_.Run(source, work, DecodeStep(setup_), 1))
       BadText(FSourceFile, refused, texts::kBadUtf8Suffix);
   } else if (UsesCp932BytePath()) {
+    // A line is a run of whole lines to the guard as well.
+    Utf8SourceGuard utf8(platform_, FSourceFile, FAnsi, !ansiModeExplicit_,
+                         setup_.utf8Kernels.checkUtf8);
     if (const std::size_t refused =
-            lineBlocks_.Run(source, work, DecodeCp932Step(setup_), kMaxDecodedBytesPerCp932Byte))
+            lineBlocks_.Run(source, work, DecodeCp932Step(setup_), kMaxDecodedBytesPerCp932Byte,
+                            [&](std::string_view block) { utf8.Line(block); })) {
+      utf8.BadAnsiBlock(source);
       BadText(FSourceFile, refused, texts::kBadAnsiSuffix);
+    }
+    utf8.End();
   } else {
     Utf8SourceGuard utf8(platform_, FSourceFile, FAnsi, !ansiModeExplicit_,
                          setup_.utf8Kernels.checkUtf8);

@@ -301,7 +301,7 @@ struct FileRun {
 
 template <class Filter>
 FileRun RunFile(const std::string& source, const std::string& edited, bool inPlace,
-                const Utf8Kernels& kernels) {
+                const Utf8Kernels& kernels, bool explicitAnsi = false) {
   CodePage932Platform platform;
   platform.files = {{"src", source}};
   if (inPlace) platform.inPlace = {"src"};
@@ -312,6 +312,7 @@ FileRun RunFile(const std::string& source, const std::string& edited, bool inPla
   };
   Filter filter(platform, "editor", "src", "work", /*ansi=*/true,
                 ConversionSetup{InitializeConv(), kernels});
+  filter.SetAnsiModeExplicit(explicitAnsi);
   EXPECT_EQ(filter.UsesCp932BytePath(), (std::is_same_v<Filter, TKanjiFilter>));
   try {
     filter.Execute();
@@ -336,11 +337,20 @@ TEST_P(Cp932BytePathTest, WholeFilesComeOutTheSameAndAreRefusedAtTheSameLine) {
       {"edited", "x", kBom + kA8 + "\xC2\xA5\r\n\xC3\xA9" + kSmile + "\n" + kBom + kBom},
       {"bad_work_line_2", "x", "ok\r\n\xE0\x80\x80\r\n"},
       {"bad_work_last_line", "x", "a\nb\n" + kHigh.substr(0, 2)},
+      // Sources whose bytes are UTF-8: refused unless the code page was
+      // named (they read as CP932 too), or at a line CP932 does not
+      // define, whatever the rest.
+      {"utf8_source", "ok\r\n\xE6\x97\xA5\xE6\x9C\xAC\r\n", ""},
+      {"utf8_with_a_mark", kBom + "ok\r\n", ""},
+      {"utf8_line_cp932_lacks", "ok\r\n" + kA8 + "\r\n" + Pad(300000) + "\r\n\xC3\xA9", ""},
+      {"cp932_line_it_lacks", "ok\r\n" + kA + "\x85\x40\r\n" + kA8, ""},
   };
   for (const auto& c : cases) {
     for (const bool inPlace : {false, true}) {
-      const FileRun reference = RunFile<SixteenBitFilter>(c.source, c.edited, inPlace, Kernels());
-      const FileRun bytes = RunFile<TKanjiFilter>(c.source, c.edited, inPlace, Kernels());
+      const bool explicitAnsi = inPlace;  // each case once each way
+      const FileRun reference =
+          RunFile<SixteenBitFilter>(c.source, c.edited, inPlace, Kernels(), explicitAnsi);
+      const FileRun bytes = RunFile<TKanjiFilter>(c.source, c.edited, inPlace, Kernels(), explicitAnsi);
       EXPECT_EQ(bytes.work, reference.work) << c.what;
       EXPECT_EQ(bytes.source, reference.source) << c.what;
       EXPECT_EQ(bytes.error, reference.error) << c.what;
