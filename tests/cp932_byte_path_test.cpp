@@ -350,7 +350,8 @@ TEST_P(Cp932BytePathTest, WholeFilesComeOutTheSameAndAreRefusedAtTheSameLine) {
       const bool explicitAnsi = inPlace;  // each case once each way
       const FileRun reference =
           RunFile<SixteenBitFilter>(c.source, c.edited, inPlace, Kernels(), explicitAnsi);
-      const FileRun bytes = RunFile<TKanjiFilter>(c.source, c.edited, inPlace, Kernels(), explicitAnsi);
+      const FileRun bytes =
+          RunFile<TKanjiFilter>(c.source, c.edited, inPlace, Kernels(), explicitAnsi);
       EXPECT_EQ(bytes.work, reference.work) << c.what;
       EXPECT_EQ(bytes.source, reference.source) << c.what;
       EXPECT_EQ(bytes.error, reference.error) << c.what;
