@@ -52,10 +52,13 @@ echo "--- tests under $(qemu-aarch64 --version | head -n1)"
 #   be started shows as a child that exits with 127 rather than as an
 #   error of posix_spawn, the case these tests check the messages of;
 # - it takes madvise as a hint and does nothing, so MADV_POPULATE_WRITE
-#   makes no page present.
+#   makes no page present;
+# - it keeps the highest real-time signals for itself, so a program under
+#   it cannot be sent SIGRTMAX, one row of the signal table.
 qemu_limits='^(EditCycleTest\.ReportsAnEditorThatCannotRun|EditCycleTest\.StartsEditorsAsExecvpWould'
 qemu_limits+='|MessagesTest\.NameTheirSubjectInWordsOfTheirOwn'
-qemu_limits+='|MemoryPrefaultTest\.MakesTheRunsPagesPresentAndKeepsTheirBytes)$'
+qemu_limits+='|MemoryPrefaultTest\.MakesTheRunsPagesPresentAndKeepsTheirBytes'
+qemu_limits+='|MisbehaviourTest\.ThePromiseHoldsWhateverGoesWrong)$'
 status=0
 ctest --test-dir "$out" -j "$(nproc)" --output-on-failure --timeout 900 -E "$qemu_limits" || status=$?
 echo "left out under qemu: $(ctest --test-dir "$out" -N -R "$qemu_limits" | sed -n 's/^Total Tests: //p') tests"
