@@ -9,7 +9,7 @@ set -u
 
 seconds=${FUZZ_SECONDS:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(fuzz_reference_codec fuzz_utf8_form fuzz_utf8_byte_path fuzz_text_reader fuzz_command_line fuzz_profile_file)
+targets=(fuzz_reference_codec fuzz_utf8_form fuzz_utf8_byte_path fuzz_cp932_byte_path fuzz_text_reader fuzz_command_line fuzz_profile_file)
 
 # --- tools: clang, its sanitizer and libFuzzer runtimes, cmake, ninja ---
 missing=()

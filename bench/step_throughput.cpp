@@ -16,6 +16,8 @@
 #include "codec/reference_codec.h"
 #include "codec/safe_chars.h"
 #include "codec/utf8_form.h"
+#include "bytepath/cp932_kernels.h"
+#include "platform/posix/iconv_code_page.h"
 
 namespace refkanji::bench {
 
@@ -53,6 +55,38 @@ char* SixteenBit(std::string_view line, bool decode, const SafeChars& safeChars,
                  : EncodeReferences(std::move(units), safeChars);
   return WriteUtf8(units, out);
 }
+
+// The 16-bit path of one line of ANSI mode over iconv's CP932, as
+// TTwoWayFilter takes it where the CP932 byte path is not taken.
+class SixteenBitCp932 {
+ public:
+  explicit SixteenBitCp932(const SafeChars& safeChars) : safeChars_(safeChars) {}
+  char* Decode(std::string_view line, char* out) {
+    if (!cp932_.ToUtf16(line, units_)) return nullptr;
+    return WriteUtf8(DecodeReferences(std::move(units_)), out);
+  }
+  char* Encode(std::string_view line, char* out) {
+    if (!DecodeUtf8(line, units_)) return nullptr;
+    if (!units_.empty() && units_.front() == u'\uFEFF') units_.erase(0, 1);
+    units_ = EncodeReferences(std::move(units_), safeChars_);
+    std::u16string_view rest = units_;
+    for (;;) {
+      const std::size_t carried = cp932_.FromUtf16Prefix(rest, bytes_);
+      out = std::copy(bytes_.begin(), bytes_.end(), out);
+      if (carried >= rest.size()) return out;
+      bytes_.clear();
+      AppendReference(rest[carried], bytes_);
+      out = std::copy(bytes_.begin(), bytes_.end(), out);
+      rest.remove_prefix(carried + 1);
+    }
+  }
+
+ private:
+  const SafeChars& safeChars_;
+  posix::IconvCodePage cp932_{"CP932"};
+  std::u16string units_;
+  std::string bytes_;
+};
 
 template <class Step>
 double Best(int runs, const Lines& in, char* out, Step step) {
@@ -120,6 +154,64 @@ void PrintStepThroughput(std::uint64_t bytes, std::uint64_t seed, int runs) {
     });
     const double encode16 = Best(runs, work, out.get(), [&](std::string_view l, char* o) {
       return SixteenBit(l, false, safeChars, units, o);
+    });
+    auto rate = [](std::size_t n, double s) { return static_cast<double>(n) / kMiB / s; };
+    char one[40], three[40];
+    std::snprintf(one, sizeof one, "%7.0f  [%5.0f]", rate(source.bytes, decode),
+                  rate(source.bytes, decode16));
+    std::snprintf(three, sizeof three, "%7.0f  [%5.0f]", rate(work.bytes, encode),
+                  rate(work.bytes, encode16));
+    std::printf("  %-30s %-26s %-26s\n", t.name, one, three);
+    std::fflush(stdout);
+  }
+
+  // The CP932 byte path on the same texts written in CP932 (references
+  // for what the code page cannot carry), beside the 16-bit path over
+  // iconv that ANSI mode takes for other code pages.
+  const Cp932Kernels& cp932 = *BuiltCp932Kernels(kernels.tier);
+  std::printf("\n  the same in ANSI mode on code page 932, each text written in CP932\n"
+              "  first (the 16-bit path over iconv in brackets), kernel tier %s:\n",
+              TierName(cp932.tier));
+  std::printf("  %-30s %-26s %-26s\n", "", "step 1: decode", "step 3: encode");
+  for (const Text& t : texts) {
+    const std::string utf8 = GenerateUtf8Text(bytes, seed, t.mix);
+    Lines source;
+    {
+      Lines lines;
+      lines.text = utf8;
+      Split(lines);
+      std::unique_ptr<char[]> out(
+          new char[kMaxCp932EncodedBytesPerByte * std::max<std::size_t>(lines.longest, 1)]);
+      for (std::string_view line : lines.lines) {
+        char* end = cp932.encode(line, out.get(), safeChars);
+        source.text.append(out.get(), end);
+        source.text += "\r\n";
+      }
+    }
+    Split(source);
+    std::unique_ptr<char[]> out(
+        new char[kMaxDecodedBytesPerCp932Byte * std::max<std::size_t>(source.longest, 1)]);
+    Lines work;
+    for (std::string_view line : source.lines) {
+      char* end = cp932.decode(line, out.get(), safeChars);
+      work.text.append(out.get(), end);
+      work.text += "\r\n";
+    }
+    Split(work);
+    out.reset(new char[kMaxCp932EncodedBytesPerByte * std::max<std::size_t>(work.longest, 1) + 16]);
+
+    SixteenBitCp932 iconv(safeChars);
+    const double decode = Best(runs, source, out.get(), [&](std::string_view l, char* o) {
+      return cp932.decode(l, o, safeChars);
+    });
+    const double decode16 = Best(runs, source, out.get(), [&](std::string_view l, char* o) {
+      return iconv.Decode(l, o);
+    });
+    const double encode = Best(runs, work, out.get(), [&](std::string_view l, char* o) {
+      return cp932.encode(l, o, safeChars);
+    });
+    const double encode16 = Best(runs, work, out.get(), [&](std::string_view l, char* o) {
+      return iconv.Encode(l, o);
     });
     auto rate = [](std::size_t n, double s) { return static_cast<double>(n) / kMiB / s; };
     char one[40], three[40];

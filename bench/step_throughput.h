@@ -1,8 +1,9 @@
 // Each step's conversion alone, in this process: step 1 (references
 // decoded, source -> work file) and step 3 (non-members written as
 // references, work file -> source) over lines held in memory, for the
-// UTF-8 byte path and, beside it, the 16-bit path it stands in for. No
-// file is read or written, so these are the conversion's own speeds.
+// UTF-8 and CP932 byte paths and, beside each, the 16-bit path it stands
+// in for. No file is read or written, so these are the conversion's own
+// speeds.
 #pragma once
 
 #include <cstdint>

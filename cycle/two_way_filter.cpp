@@ -10,6 +10,7 @@
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 #include "messages/texts.h"
+#include "bytepath/cp932_kernels.h"
 #include "codec/utf8_form.h"
 
 namespace refkanji {
@@ -58,6 +59,18 @@ LineConversion EncodeStep(const ConversionSetup& s) {
   return {k.encode, k.knownPlainUtf8, k.encodeChecked, s.safeChars};
 }
 
+// The CP932 byte path's, of the tier the program chose.
+const Cp932Kernels& Cp932KernelsOf(const ConversionSetup& s) {
+  return *BuiltCp932Kernels(s.utf8Kernels.tier);
+}
+LineConversion DecodeCp932Step(const ConversionSetup& s) {
+  return {Cp932KernelsOf(s).decode, s.safeChars};
+}
+LineConversion EncodeCp932Step(const ConversionSetup& s) {
+  const Cp932Kernels& k = Cp932KernelsOf(s);
+  return {k.encode, k.knownUtf8, k.encodeChecked, s.safeChars};
+}
+
 }  // namespace
 
 TTwoWayFilter::TTwoWayFilter(Platform& platform, ByteString editor,
@@ -69,6 +82,7 @@ TTwoWayFilter::TTwoWayFilter(Platform& platform, ByteString editor,
       FEditor(std::move(editor)),
       FSourceFile(std::move(sourceFile)),
       FWorkFile(std::move(workFile)),
+      ansiIs932_(ansi && platform.AnsiIsCodePage932()),
       lineBlocks_(LineBlockOptions{.workers = platform.ConversionThreads(),
                                    .prefault = platform.BlockMemoryPrefault()}) {}
 
@@ -96,6 +110,17 @@ void TTwoWayFilter::ToWorkFile() {
   if (UsesUtf8BytePath()) {
     if (const std::size_t refused = lineBlocks_.Run(source, work, DecodeStep(setup_), 1))
       BadText(FSourceFile, refused, texts::kBadUtf8Suffix);
+  } else if (UsesCp932BytePath()) {
+    // A line is a run of whole lines to the guard as well.
+    Utf8SourceGuard utf8(platform_, FSourceFile, FAnsi, !ansiModeExplicit_,
+                         setup_.utf8Kernels.checkUtf8);
+    if (const std::size_t refused =
+            lineBlocks_.Run(source, work, DecodeCp932Step(setup_), kMaxDecodedBytesPerCp932Byte,
+                            [&](std::string_view block) { utf8.Line(block); })) {
+      utf8.BadAnsiBlock(source);
+      BadText(FSourceFile, refused, texts::kBadAnsiSuffix);
+    }
+    utf8.End();
   } else {
     Utf8SourceGuard utf8(platform_, FSourceFile, FAnsi, !ansiModeExplicit_,
                          setup_.utf8Kernels.checkUtf8);
@@ -303,6 +328,10 @@ void TTwoWayFilter::FromWorkFile() {
   if (UsesUtf8BytePath()) {
     if (const std::size_t refused =
             lineBlocks_.Run(work, source, EncodeStep(setup_), kMaxEncodedBytesPerByte))
+      BadText(FWorkFile, refused, texts::kBadUtf8Suffix);
+  } else if (UsesCp932BytePath()) {
+    if (const std::size_t refused =
+            lineBlocks_.Run(work, source, EncodeCp932Step(setup_), kMaxCp932EncodedBytesPerByte))
       BadText(FWorkFile, refused, texts::kBadUtf8Suffix);
   } else {
     std::string_view bytes;

@@ -34,12 +34,16 @@ class TTwoWayFilter {
   virtual std::u16string Encode(std::u16string line);
   virtual std::u16string Decode(std::u16string line);
   // True when Encode and Decode are the reference codec itself, so that
-  // UTF-8 mode may take the byte path (utf8_kernels.h), which gives the
-  // same bytes.
+  // UTF-8 mode may take the byte path (utf8_kernels.h), and ANSI mode too
+  // where the code page is 932 (cp932_kernels.h), which give the same
+  // bytes.
   virtual bool HasUtf8BytePath() const { return false; }
-  // Whether this cycle takes the byte path: UTF-8 mode, with a codec
-  // that has one.
+  // Whether this cycle takes the UTF-8 byte path: UTF-8 mode, with a
+  // codec that has one.
   bool UsesUtf8BytePath() const { return !FAnsi && HasUtf8BytePath(); }
+  // Whether it takes the CP932 byte path: ANSI mode where the system's
+  // code page is 932, with a codec that has one.
+  bool UsesCp932BytePath() const { return ansiIs932_ && HasUtf8BytePath(); }
 
   // What the work file is now: the program's own until the editor has
   // it, then the user's edit unless the editor's end shows otherwise.
@@ -58,6 +62,7 @@ class TTwoWayFilter {
   const ByteString FEditor;
   const ByteString FSourceFile;
   const ByteString FWorkFile;
+  const bool ansiIs932_;  // ANSI mode, and the code page is 932
 
  private:
   void ToWorkFile();
@@ -93,7 +98,7 @@ class TTwoWayFilter {
   FileIdentity sourceIdentity_;
   FileIdentity workIdentity_;  // as ToWorkFile left it
   std::string ansiScratch_;
-  LineBlockConverter lineBlocks_;  // the UTF-8 byte path, both ways
+  LineBlockConverter lineBlocks_;  // the byte paths, both ways
   ByteString originalCopy_;
 };
 

@@ -3,6 +3,7 @@
 #include "messages/errors.h"
 #include "messages/file_subject.h"
 #include "messages/texts.h"
+#include "textio/byte_block.h"
 #include "textio/text_reader.h"
 
 namespace refkanji {
@@ -25,6 +26,13 @@ void Utf8SourceGuard::BadAnsiLine(TextReader& source) {
   if (!watch_) return;
   std::string_view bytes;
   while (!detector_.Decided() && source.ReadLine(bytes)) detector_.Take(bytes);
+  if (detector_.LooksUtf8()) Refuse();
+}
+
+void Utf8SourceGuard::BadAnsiBlock(TextReader& source) {
+  if (!watch_) return;
+  ByteBlock block;
+  while (!detector_.Decided() && source.ReadLines(block, 64 * 1024)) detector_.Take(block.view());
   if (detector_.LooksUtf8()) Refuse();
 }
 

@@ -30,6 +30,9 @@ class Utf8SourceGuard {
   // UTF-8, even when the code page was chosen explicitly; returns
   // otherwise, for the caller to report the line.
   void BadAnsiLine(TextReader& source);
+  // The same where `source` is read in blocks of lines (ReadLines), each
+  // block as read given to Line.
+  void BadAnsiBlock(TextReader& source);
 
  private:
   [[noreturn]] void Refuse();

@@ -223,6 +223,11 @@ class Platform {
     return carried;
   }
 
+  // True when the ANSI code page is Windows' code page 932, whose table
+  // the program has (codec/cp932_table.h): the cycle may then convert
+  // without the calls above. False for any other code page.
+  virtual bool AnsiIsCodePage932() { return false; }
+
   // --- the editor process ---
   // Starts the editor on the work file, as this system starts programs
   // (a system may refuse a command line too long for it: ERangeError). On

@@ -116,6 +116,10 @@ class FakePlatform : public Platform {
   // test can see them refused), code units above FF not carried.
   bool AnsiToUtf16(std::string_view bytes, std::u16string& out) override;
   bool Utf16ToAnsi(std::u16string_view text, std::string& out) override;
+  // True: the ANSI code page is code page 932 instead, which the cycle
+  // converts with its own table, never calling the two above.
+  bool codePage932 = false;
+  bool AnsiIsCodePage932() override { return codePage932; }
 
   // Builds and records the command line as Windows does, and refuses
   // one of 512 bytes or more as it does.

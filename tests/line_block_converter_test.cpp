@@ -203,5 +203,37 @@ TEST(LineBlockConverterTest, ARefusedLineComesBeforeALaterReadFailure) {
   EXPECT_EQ(converter.Run(reader, writer, {Doubled, kNoRepertoire}, 2), 2u);
 }
 
+// Each block as read, in order: together they are the whole file, and
+// what the reader of the blocks throws ends the run after the blocks
+// before it.
+TEST(LineBlockConverterTest, ShowsEachBlockAsReadInOrder) {
+  std::string content;
+  for (int i = 0; i < 400; ++i) content += std::to_string(i) + "\r\n";
+  for (unsigned workers : {1u, 3u}) {
+    testing::FakePlatform platform;
+    platform.files["in"] = content;
+    TextReader reader(platform, "in", true, testing::ProgramKernels().findLineBreak);
+    TextWriter writer(platform, "out", [&] { return platform.CreateWorkFile("out"); });
+    LineBlockConverter converter({workers, 64});
+    std::string seen;
+    const auto see = [&](std::string_view block) {
+      EXPECT_TRUE(block.ends_with("\r\n")) << workers;
+      seen += block;
+    };
+    EXPECT_EQ(converter.Run(reader, writer, {Doubled, kNoRepertoire}, 2, see), 0u);
+    EXPECT_EQ(seen, content) << workers;
+
+    platform.files["in"] = content;
+    TextReader again(platform, "in", true, testing::ProgramKernels().findLineBreak);
+    std::size_t blocks = 0;
+    EXPECT_THROW(converter.Run(again, writer, {Doubled, kNoRepertoire}, 2,
+                               [&](std::string_view) {
+                                 if (++blocks == 3) throw Exception("enough");
+                               }),
+                 Exception)
+        << workers;
+  }
+}
+
 }  // namespace
 }  // namespace refkanji

@@ -177,7 +177,8 @@ LineBlockConverter::LineBlockConverter(LineBlockOptions options)
 LineBlockConverter::~LineBlockConverter() = default;
 
 std::size_t LineBlockConverter::Run(TextReader& in, TextWriter& out, const LineConversion& convert,
-                                    std::size_t capacityPerByte) {
+                                    std::size_t capacityPerByte,
+                                    const std::function<void(std::string_view block)>& readBlock) {
   const BlockWork work{convert, std::max<std::size_t>(capacityPerByte, 1), in.FindsLineBreaksWith()};
   const unsigned workerCount = WorkerCount(options_.workers);
   const std::size_t blockBytes = std::max<std::size_t>(options_.blockBytes, 1);
@@ -226,6 +227,7 @@ std::size_t LineBlockConverter::Run(TextReader& in, TextWriter& out, const LineC
       Job& job = *idle.front();
       try {
         reading = in.ReadLines(job.in, blockBytes);
+        if (reading && readBlock) readBlock(job.in.view());
       } catch (...) {
         // The blocks before it come first, as when lines go one by one.
         readError = std::current_exception();

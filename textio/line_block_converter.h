@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -58,9 +59,13 @@ class LineBlockConverter {
   // Writes every line of `in`, converted and followed by CR LF, to `out`.
   // Returns 0, or the number (from 1) of the first line refused; the
   // lines before it are written, nothing after. The blocks are split
-  // into lines by the reader's line-break finder.
+  // into lines by the reader's line-break finder. `readBlock`, when
+  // given, sees each block of whole lines as it is read, in the file's
+  // order, on the calling thread; what it throws ends the run as a
+  // failure to read there would.
   std::size_t Run(TextReader& in, TextWriter& out, const LineConversion& convert,
-                  std::size_t capacityPerByte);
+                  std::size_t capacityPerByte,
+                  const std::function<void(std::string_view block)>& readBlock = nullptr);
 
  private:
   struct Jobs;

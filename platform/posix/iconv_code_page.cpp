@@ -1,5 +1,7 @@
 #include "platform/posix/iconv_code_page.h"
 
+#include <strings.h>
+
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +15,9 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "UTF-16LE is the host order");
 constexpr char kUtf16[] = "UTF-16LE";
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+// glibc's names of its CP932 converter (its gconv-modules).
+constexpr const char* kCodePage932Names[] = {"CP932",    "WINDOWS-31J", "MS932",
+                                             "SJIS-OPEN", "SJIS-WIN",    "CSWINDOWS31J"};
 
 // Runs one whole conversion; false on any sequence iconv cannot take.
 bool Convert(iconv_t cd, const char* in, std::size_t inSize, std::string& out,
@@ -92,6 +97,12 @@ std::size_t IconvCodePage::FromUtf16Prefix(std::u16string_view text, std::string
   // stateful set, say): the first unit of the run stands alone.
   out.clear();
   return 0;
+}
+
+bool IconvCodePage::IsCodePage932() const {
+  for (const char* name : kCodePage932Names)
+    if (strcasecmp(charset_.c_str(), name) == 0) return true;
+  return false;
 }
 
 bool IconvCodePage::FromUtf16(std::u16string_view text, std::string& out) {

@@ -24,6 +24,10 @@ class IconvCodePage {
   // The longest start of `text` that FromUtf16 would take, converted in
   // one call; returns its length in code units.
   std::size_t FromUtf16Prefix(std::u16string_view text, std::string& out);
+  // Whether the character set is glibc's CP932 under one of its names:
+  // Windows' code page 932 but for bytes 80, A0 and FD..FF, which it
+  // refuses and Windows reads.
+  bool IsCodePage932() const;
 
  private:
   enum Carry : unsigned char { kUnknown, kCarried, kNotCarried };

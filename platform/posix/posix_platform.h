@@ -36,6 +36,7 @@ class PosixPlatform : public Platform {
   bool AnsiToUtf16(std::string_view bytes, std::u16string& out) override;
   bool Utf16ToAnsi(std::u16string_view text, std::string& out) override;
   std::size_t Utf16ToAnsiPrefix(std::u16string_view text, std::string& out) override;
+  bool AnsiIsCodePage932() override { return codePage_.IsCodePage932(); }
 
   std::unique_ptr<ProcessHandle> StartProcess(const EditorCommand& command,
                                               std::string& whyNot) override;

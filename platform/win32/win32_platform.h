@@ -37,6 +37,7 @@ class Win32Platform : public Platform {
 
   bool AnsiToUtf16(std::string_view bytes, std::u16string& out) override;
   bool Utf16ToAnsi(std::u16string_view text, std::string& out) override;
+  bool AnsiIsCodePage932() override { return codePage_ == 932; }
 
   // The command line is the editor command, a blank and the work file's
   // path in double quotes, at most 511 bytes (ERangeError otherwise).

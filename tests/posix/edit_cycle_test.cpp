@@ -70,6 +70,34 @@ TEST_F(EditCycleTest, CarriesTheFileThroughTheEditorInBothModes) {
   }
 }
 
+// Code page 932 under any of glibc's names for it is Windows' table,
+// which reads bytes 80, A0 and FD..FF that glibc's refuses; another code
+// page is iconv's, whatever it refuses.
+TEST_F(EditCycleTest, ReadsCodePage932AsWindowsDoes) {
+  struct {
+    const char* codePage;
+    bool read;
+  } const cases[] = {{testing::kUnset, true}, {"CP932", true}, {"windows-31j", true},
+                     {"MS932", true},          {"SHIFT_JIS", false}};
+  UseRecordingEditor();
+  for (const auto& c : cases) {
+    runner.WriteFile("src.txt", "a\r\n\x82\xA0\x80\xA0\xFD\xFE\xFF\r\n");
+    const RunResult result =
+        runner.Run({runner.Path("src.txt")}, {{"REFKANJI_CODEPAGE", c.codePage}});
+    if (c.read) {
+      EXPECT_EQ(result.exitCode, 0) << c.codePage << ": " << result.standardError;
+      EXPECT_EQ(runner.ReadFile("seen"),
+                "a\r\n\xE3\x81\x82\xC2\x80\xEF\xA3\xB0\xEF\xA3\xB1\xEF\xA3\xB2\xEF\xA3\xB3\r\n");
+      EXPECT_EQ(runner.ReadFile("src.txt"),
+                "a\r\n\x82\xA0&#x0080;&#xF8F0;&#xF8F1;&#xF8F2;&#xF8F3;\r\n");
+    } else {
+      EXPECT_EQ(result.exitCode, 1) << c.codePage;
+      EXPECT_EQ(result.standardError, Line(runner.Path("src.txt") + texts::kLineOf + "2" +
+                                           texts::kBadAnsiSuffix + "."));
+    }
+  }
+}
+
 TEST_F(EditCycleTest, WritesWhatTheEditorSavedInTheSourceEncoding) {
   struct {
     std::vector<std::string> mode;

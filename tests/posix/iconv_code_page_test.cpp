@@ -45,6 +45,31 @@ TEST(IconvCodePageTest, ConvertsTheRunThatItCarries) {
   }
 }
 
+// The names taken for code page 932 are glibc's names of its CP932: each
+// reads every byte and pair as CP932 does. Others are not taken.
+TEST(IconvCodePageTest, KnowsTheNamesOfCodePage932) {
+  IconvCodePage cp932("CP932");
+  for (const char* name : {"CP932", "cp932", "WINDOWS-31J", "Windows-31J", "MS932", "SJIS-OPEN",
+                           "SJIS-WIN", "CSWINDOWS31J"}) {
+    IconvCodePage named(name);
+    EXPECT_TRUE(named.IsCodePage932()) << name;
+    for (unsigned lead = 0; lead < 0x100; ++lead) {
+      for (unsigned trail = 0; trail < 0x100; trail += lead >= 0x80 ? 1 : 0x100) {
+        const std::string bytes = lead >= 0x80 ? std::string{char(lead), char(trail)}
+                                               : std::string(1, char(lead));
+        std::u16string a, b;
+        const bool read = cp932.ToUtf16(bytes, a);
+        ASSERT_EQ(named.ToUtf16(bytes, b), read) << name << " " << lead << " " << trail;
+        if (read) {
+          ASSERT_EQ(a, b) << name;
+        }
+      }
+    }
+  }
+  for (const char* name : {"SHIFT_JIS", "SJIS", "IBM943", "EUC-JP", "UTF-8", "CP9320", ""})
+    EXPECT_FALSE(IconvCodePage(name).IsCodePage932()) << name;
+}
+
 TEST(IconvCodePageTest, AnUnknownCharsetIsAClearError) {
   IconvCodePage unknown("NO-SUCH-CHARSET");
   std::u16string text;

@@ -159,6 +159,10 @@ const CycleCase kCycles[] = {
     // Cells that code page 932 reads as characters outside the set.
     {"ansi_wave_dash_cell", "", "\x81\x60", "\xEF\xBD\x9E\r\n", nullptr, "&#xFF5E;\r\n"},
     {"ansi_halfwidth_katakana", "", "\xB1", "\xEF\xBD\xB1\r\n", nullptr, "&#xFF71;\r\n"},
+    // Bytes the code page reads as U+0080 and private-use characters.
+    {"ansi_bytes_80_a0_fd_ff", "", "\x80\xA0\xFD\xFF",
+     "\xC2\x80\xEF\xA3\xB0\xEF\xA3\xB1\xEF\xA3\xB3\r\n", nullptr,
+     "&#x0080;&#xF8F0;&#xF8F1;&#xF8F3;\r\n"},
     {"ansi_edited", "", "\x82\xA0", "\xE3\x81\x82\r\n", "EFBBBFE38184E38182410D0A",
      "\x82\xA2\x82\xA0" "A\r\n"},
     // Members the code page cannot carry go back as references, never as

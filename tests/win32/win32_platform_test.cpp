@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 
+#include "codec/cp932_table.h"
 #include "messages/errors.h"
 #include "messages/texts.h"
 #include "shell/command_line.h"
@@ -138,6 +140,74 @@ TEST_F(Win32PlatformTest, ConvertsToCodePage932WithoutLookAlikes) {
         reinterpret_cast<const char*>(c.text.data()), c.text.size() * 2));
     if (c.exact) {
       EXPECT_EQ(Hex(out), Hex(c.bytes));
+    }
+  }
+}
+
+// The program's own table of code page 932, which the cycle converts
+// with in place of these calls, against the system's, every byte, every
+// pair and every code unit. One difference, by name: asked to refuse
+// undefined bytes (MB_ERR_INVALID_CHARS, as the program asks for other
+// code pages), the system also refuses a single byte that it reads as a
+// private-use character, so A0 and FD..FF, which it reads as
+// U+F8F0..U+F8F3 when not asked. The table reads them so, as the system
+// does without the flag (80, U+0080, it reads either way).
+const unsigned char kRefusedAsPrivateUse[] = {0xA0, 0xFD, 0xFE, 0xFF};
+
+TEST_F(Win32PlatformTest, ReadsEveryByteAndPairAsTheTableDoes) {
+  EXPECT_TRUE(platform.AnsiIsCodePage932());
+  std::size_t defined = 0;
+  for (unsigned first = 0; first < 0x100; ++first) {
+    const auto lead = static_cast<unsigned char>(first);
+    for (unsigned second = 0; second < (cp932::IsLeadByte(lead) ? 0x100u : 1u); ++second) {
+      const char bytes[2] = {static_cast<char>(first), static_cast<char>(second)};
+      const int size = cp932::IsLeadByte(lead) ? 2 : 1;
+      const std::string hex = Hex(std::string(bytes, size));
+      unsigned table = 0;  // none
+      if (size == 1)
+        table = cp932::kByteUnits[lead];
+      else if (second >= cp932::kFirstTrail)
+        table = cp932::kPairUnits[cp932::LeadRow(lead)][second - cp932::kFirstTrail];
+      const bool tableReads = size == 1 || table != 0;
+      defined += tableReads;
+      wchar_t strict[4], loose[4];
+      const int strictLength =
+          MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, size, strict, 4);
+      const int looseLength = MultiByteToWideChar(932, 0, bytes, size, loose, 4);
+      const bool named = size == 1 && std::count(std::begin(kRefusedAsPrivateUse),
+                                                  std::end(kRefusedAsPrivateUse), lead) != 0;
+      if (named) {
+        EXPECT_EQ(strictLength, 0) << hex << ": the system reads it now";
+        ASSERT_EQ(looseLength, 1) << hex;
+        EXPECT_EQ(static_cast<unsigned>(loose[0]), table) << hex;
+        continue;
+      }
+      ASSERT_EQ(strictLength != 0, tableReads) << hex;
+      if (strictLength != 0) {
+        ASSERT_EQ(strictLength, 1) << hex;
+        EXPECT_EQ(static_cast<unsigned>(strict[0]), table) << hex;
+      }
+    }
+  }
+  EXPECT_EQ(defined, 196u + 9604u);
+}
+
+TEST_F(Win32PlatformTest, WritesEveryCodeUnitAsTheTableDoes) {
+  for (unsigned u = 0; u < 0x10000; ++u) {
+    const wchar_t unit = static_cast<wchar_t>(u);
+    char bytes[4];
+    BOOL usedDefault = FALSE;
+    const int length =
+        WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, &unit, 1, bytes, 4, nullptr, &usedDefault);
+    ASSERT_GT(length, 0) << std::hex << u;
+    const unsigned table = u < 0x80 ? u : cp932::kUnitBytes[u];
+    const bool tableCarries = u < 0x80 || table != 0;
+    ASSERT_EQ(!usedDefault, tableCarries) << std::hex << u;
+    if (tableCarries) {
+      const std::string expected = table > 0xFF ? std::string{static_cast<char>(table >> 8),
+                                                              static_cast<char>(table)}
+                                                : std::string(1, static_cast<char>(table));
+      EXPECT_EQ(Hex(std::string(bytes, length)), Hex(expected)) << std::hex << u;
     }
   }
 }

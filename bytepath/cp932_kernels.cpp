@@ -1,0 +1,70 @@
+// The three tables. The vector tiers have no CP932 kernels of their own
+// yet: they take the plain ones, with their own check of a block of the
+// work file before step 3.
+#include "bytepath/cp932_kernels.h"
+
+#include "bytepath/kernels/avx2/utf8_avx2.h"
+#include "bytepath/kernels/avx512/utf8_avx512.h"
+#include "bytepath/kernels/plain/cp932_plain.h"
+
+namespace refkanji {
+
+namespace {
+
+constexpr Cp932Kernels kPlainKernels{
+    .tier = KernelTier::kPlain,
+    .decode = DecodeReferencesCp932Plain,
+    .encode = EncodeReferencesCp932Plain,
+    .knownUtf8 = nullptr,
+    .encodeChecked = EncodeReferencesCp932Plain,
+};
+
+#if REFKANJI_X86_KERNELS
+
+// Step 3 takes a surrogate half in three bytes as any other unit, so the
+// block need only be in the accepted form.
+template <Utf8Check check>
+bool KnownUtf8(std::string_view block) {
+  bool lowSurrogate;
+  return check(block, lowSurrogate);
+}
+
+constexpr Cp932Kernels kAvx2Kernels{
+    .tier = KernelTier::kAvx2,
+    .decode = DecodeReferencesCp932Plain,
+    .encode = EncodeReferencesCp932Plain,
+    .knownUtf8 = KnownUtf8<CheckUtf8Avx2>,
+    .encodeChecked = EncodeReferencesCp932CheckedPlain,
+};
+
+constexpr Cp932Kernels kAvx512Kernels{
+    .tier = KernelTier::kAvx512,
+    .decode = DecodeReferencesCp932Plain,
+    .encode = EncodeReferencesCp932Plain,
+    .knownUtf8 = KnownUtf8<CheckUtf8Avx512>,
+    .encodeChecked = EncodeReferencesCp932CheckedPlain,
+};
+
+#endif
+
+}  // namespace
+
+const Cp932Kernels* BuiltCp932Kernels(KernelTier tier) {
+  switch (tier) {
+    case KernelTier::kPlain:
+      return &kPlainKernels;
+#if REFKANJI_X86_KERNELS
+    case KernelTier::kAvx2:
+      return &kAvx2Kernels;
+    case KernelTier::kAvx512:
+      return &kAvx512Kernels;
+#else
+    case KernelTier::kAvx2:
+    case KernelTier::kAvx512:
+      break;
+#endif
+  }
+  return nullptr;
+}
+
+}  // namespace refkanji
