@@ -23,6 +23,7 @@ struct Step {
   const char* name;
   LineFunction (*function)(const Utf8Kernels&);
   std::size_t capacityPerByte;
+  bool utf8Text;  // the reader's text is UTF-8 (else the code page's)
   // What the line is made of, at random. References to both halves of a
   // surrogate pair come often, so that a cut between them would show.
   std::vector<std::string> fragments;
@@ -35,17 +36,17 @@ const std::vector<std::string> kWorkText = {
     "\xE6\x97\xA5", "\xC3\xA9", "\t", "\xF0\x9F\x98\x80", ",", ".", "a", "&#x3042;",
     "\xEF\xBB\xBF", "~", "\xEF\xBD\x9E", ")", "\xEF\xBD\xB1", "?"};
 const std::vector<std::string> kCp932Source = {
-    "\x82\xA0", "\x83\x5C", "\xB1", "&#xD842;", "&#xDFB7;", "&#xD842;", "&#xDFB7;",
+    "\x82\xA0", "\x83\x5C", "\xB1", "\x82\xF1", "\xE0\xC8", "&#xD842;", "&#xDFB7;", "&#xD842;", "&#xDFB7;",
     ",", "(", "a", "\x81\x60", "&#165;", "\x5C", "=", "&#x9DD7;", "\x8A\x4F"};
 
 const Step kSteps[] = {
-    {"utf8_decode", [](const Utf8Kernels& k) { return k.decode; }, 1, kUtf8Source},
-    {"utf8_encode", [](const Utf8Kernels& k) { return k.encode; }, kMaxEncodedBytesPerByte,
+    {"utf8_decode", [](const Utf8Kernels& k) { return k.decode; }, 1, true, kUtf8Source},
+    {"utf8_encode", [](const Utf8Kernels& k) { return k.encode; }, kMaxEncodedBytesPerByte, true,
      kWorkText},
     {"cp932_decode", [](const Utf8Kernels& k) { return BuiltCp932Kernels(k.tier)->decode; },
-     kMaxDecodedBytesPerCp932Byte, kCp932Source},
+     kMaxDecodedBytesPerCp932Byte, false, kCp932Source},
     {"cp932_encode", [](const Utf8Kernels& k) { return BuiltCp932Kernels(k.tier)->encode; },
-     kMaxCp932EncodedBytesPerByte, kWorkText},
+     kMaxCp932EncodedBytesPerByte, true, kWorkText},
 };
 
 class LongLineTest : public testing::EveryTier {};
@@ -68,7 +69,7 @@ TEST_P(LongLineTest, ComesOutAsTheWholeLineConvertedAtOnce) {
 
     testing::FakePlatform platform;
     platform.files["in"] = line + "\r\n";
-    TextReader reader(platform, "in", true, Kernels().findLineBreak);
+    TextReader reader(platform, "in", step.utf8Text, Kernels().findLineBreak);
     std::size_t blocks = 0;
     {
       TextWriter writer(platform, "out", [&] { return platform.CreateWorkFile("out"); });

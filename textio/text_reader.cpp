@@ -133,8 +133,10 @@ std::size_t CutInLine(const char* line, std::size_t size, LineCutScan& scan) {
     const std::size_t next = amp ? static_cast<std::size_t>(static_cast<const char*>(amp) - line)
                                  : size;
     for (std::size_t cut = std::min(next, size - 1); cut >= std::max<std::size_t>(at, 1); --cut) {
-      if (EndsAPart(static_cast<unsigned char>(line[cut - 1])) &&
-          static_cast<unsigned char>(line[cut]) < 0x80) {
+      const auto before = static_cast<unsigned char>(line[cut - 1]);
+      const auto after = static_cast<unsigned char>(line[cut]);
+      if ((EndsAPart(before) && after < 0x80) ||
+          (scan.utf8 && before >= 0x80 && after >= 0xC2 && after != 0xEF)) {
         scan.lastCut = cut;
         break;
       }
@@ -154,6 +156,7 @@ bool TextReader::ReadLines(ByteBlock& block, std::size_t atLeast) {
   atLeast = std::max<std::size_t>(atLeast, 1);
   const std::size_t longLine = kLongLineBlocks * atLeast;
   LineCutScan cutScan;
+  cutScan.utf8 = utf8_;
   blockEndsInLine_ = false;
   block.Clear();
   // What the last call read beyond its last whole line comes first. The

@@ -80,8 +80,11 @@ class TextReader {
 // ASCII byte below 0x40 that is no part of a reference's syntax (so it is
 // no trail byte of CP932 nor part of a UTF-8 sequence, and no two
 // references to a surrogate pair are cut apart), in front of an ASCII
-// byte (so no part starts with a byte-order mark or a trail byte).
+// byte (so no part starts with a byte-order mark or a trail byte). In
+// UTF-8 text, also between two characters beyond ASCII, in front of any
+// lead byte but EF (which starts U+FEFF).
 struct LineCutScan {
+  bool utf8 = false;
   std::size_t scanned = 0;   // bytes of the line looked at so far
   bool inReference = false;  // an "&#" before them has no ";" yet
   std::size_t lastCut = 0;   // the last place found; 0: none
