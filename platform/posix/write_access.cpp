@@ -32,4 +32,13 @@ void CheckWriteBack(const ByteString& path) {
   Require(path, W_OK);
 }
 
+void CheckWriteBack(const SourcePlace& place) {
+  struct stat st;
+  if (!place.Status(st)) return;
+  if (!place.IsTheFileRead(st)) ThrowChangedMeanwhile();
+  if (::faccessat(place.Folder(), place.Name().c_str(), W_OK, AT_EACCESS) != 0 &&
+      Refused(errno))
+    throw ErrnoError(errno);
+}
+
 }  // namespace refkanji::posix

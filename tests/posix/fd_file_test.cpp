@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <iostream>
 #include <thread>
 
@@ -123,6 +124,92 @@ TEST_F(FdFileTest, ReplacesWhatALinkPointsToAndKeepsHardLinks) {
   Write(target, "both names", true);
   EXPECT_EQ(scratch.ReadFile(second), "both names");
 }
+
+// Another user who owns a folder on the path swaps something between the
+// write-back's check and its write: the write lands where the file was
+// read, or is refused, and never reaches what the swap points to.
+enum class Swapped { Folder, File };
+struct RaceCase {
+  const char* name;
+  bool inPlace;  // the file has a second name, so it is written in place
+  WriteBackStep when;
+  Swapped swapped;
+  bool refused;  // else written to the file read, in its folder
+};
+
+void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.name; }
+
+class FdFileRaceTest : public ::testing::TestWithParam<RaceCase> {
+ protected:
+  static void Swap(WriteBackStep step) {
+    if (step != current->when) return;
+    const std::string folder = runner->Path("d");
+    if (current->swapped == Swapped::Folder) {
+      ASSERT_EQ(rename(folder.c_str(), runner->Path("d.moved").c_str()), 0);
+      ASSERT_EQ(symlink(runner->Path("elsewhere").c_str(), folder.c_str()), 0);
+    } else {
+      ASSERT_EQ(rename((folder + "/a.txt").c_str(), (folder + "/a.moved").c_str()), 0);
+      ASSERT_EQ(symlink(runner->Path("elsewhere/a.txt").c_str(), (folder + "/a.txt").c_str()), 0);
+    }
+  }
+  void TearDown() override { writeBackStepHook = nullptr; }
+
+  testing::ProgramRunner scratch;
+  static inline const RaceCase* current = nullptr;
+  static inline const testing::ProgramRunner* runner = nullptr;
+};
+
+TEST_P(FdFileRaceTest, WritesWhereTheFileWasReadOrNowhere) {
+  const RaceCase& c = GetParam();
+  ASSERT_EQ(mkdir(scratch.Path("d").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(scratch.Path("elsewhere").c_str(), 0755), 0);
+  scratch.WriteFile(scratch.Path("d/a.txt"), "old");
+  scratch.WriteFile(scratch.Path("elsewhere/a.txt"), "precious");
+  if (c.inPlace) ASSERT_EQ(link(scratch.Path("d/a.txt").c_str(), scratch.Path("d/b.txt").c_str()), 0);
+  std::optional<SourcePlace> place;
+  {
+    auto source = OpenSource(scratch.Path("d/a.txt"), place);
+    char buffer[16];
+    while (source->Read(buffer, sizeof buffer) != 0) {
+    }
+  }
+  ASSERT_TRUE(place);
+  current = &c;
+  runner = &scratch;
+  writeBackStepHook = Swap;
+  std::string failure;
+  try {
+    auto file = OpenWriteBack(*place, scratch.TempDir());
+    EXPECT_EQ(file->Choice().way == WriteBackWay::Replace, !c.inPlace);
+    file->Write("new", 3);
+    file->Close();
+  } catch (const Exception& e) {
+    failure = e.Message();
+  }
+  writeBackStepHook = nullptr;
+  EXPECT_EQ(failure, c.refused ? texts::kSourceChanged : "");
+  const std::string read =
+      scratch.Path(c.swapped == Swapped::Folder ? "d.moved/a.txt" : "d/a.moved");
+  EXPECT_EQ(scratch.ReadFile(read), c.refused ? "old" : "new");
+  EXPECT_EQ(scratch.ReadFile(scratch.Path("elsewhere/a.txt")), "precious");
+  EXPECT_EQ(Entries(scratch.Path("elsewhere")), std::vector<std::string>{"a.txt"});
+  const std::vector<std::string> readFolder =
+      Entries(scratch.Path(c.swapped == Swapped::Folder ? "d.moved" : "d"));
+  EXPECT_EQ(std::count_if(readFolder.begin(), readFolder.end(),
+                          [](const std::string& n) { return n.starts_with(".refkanji-"); }),
+            0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, FdFileRaceTest,
+    ::testing::Values(
+        RaceCase{"FolderAfterTheCheckReplaced", false, WriteBackStep::Checked, Swapped::Folder, false},
+        RaceCase{"FolderBeforeTheRename", false, WriteBackStep::Renaming, Swapped::Folder, false},
+        RaceCase{"FolderAfterTheCheckInPlace", true, WriteBackStep::Checked, Swapped::Folder, false},
+        RaceCase{"FileAfterTheCheckReplaced", false, WriteBackStep::Checked, Swapped::File, true},
+        RaceCase{"FileBeforeTheRename", false, WriteBackStep::Renaming, Swapped::File, true},
+        RaceCase{"FileAfterTheCheckInPlace", true, WriteBackStep::Checked, Swapped::File, true}),
+    [](const ::testing::TestParamInfo<RaceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FdFileTest, RefusesWhatCouldNotBeWrittenInPlace) {
   const std::string directory = scratch.Path("dir");
