@@ -510,6 +510,7 @@ std::unique_ptr<WriteBackFile> OpenWriteBack(const SourcePlace& place,
     }
     facts.otherNames = st.st_nlink > 1;
     facts.keptLink = place.KeptLink();
+    facts.mountedOn = place.MountedOn();
     facts.fileBesideMade = [&] {
       beside.reset(CreateBeside(place.Folder(), 0600, temporary));
       if (beside.get() >= 0) return true;

@@ -1,6 +1,7 @@
 #include "platform/posix/source_place.h"
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,6 +61,19 @@ bool SourcePlace::Status(struct stat& st) const {
 int SourcePlace::Open(int flags, mode_t mode) const {
   return ::openat(Folder(), name_.c_str(), flags | O_CLOEXEC | (keptLink_ ? 0 : O_NOFOLLOW),
                   mode);
+}
+
+bool SourcePlace::MountedOn() const {
+  const int follow = keptLink_ ? 0 : AT_SYMLINK_NOFOLLOW;
+  struct statx file;
+  if (::statx(Folder(), name_.c_str(), follow, STATX_INO, &file) != 0) return false;
+  if (file.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+    return (file.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  // A kernel that cannot tell: a file of another file system than its
+  // folder's is mounted there all the same.
+  struct stat folder;
+  return ::fstat(Folder(), &folder) == 0 &&
+         (folder.st_dev != makedev(file.stx_dev_major, file.stx_dev_minor));
 }
 
 void SourcePlace::RememberRead(const struct stat& read) {

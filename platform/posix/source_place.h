@@ -32,6 +32,9 @@ class SourcePlace {
   // openat(2) through the folder, never following a link put there.
   // -1, errno set, on failure.
   int Open(int flags, mode_t mode = 0) const;
+  // Whether another file is mounted on this one (a bind mount), so that
+  // no file can take its name.
+  bool MountedOn() const;
 
   // The file the program read: later steps refuse any other.
   void RememberRead(const struct stat& read);
