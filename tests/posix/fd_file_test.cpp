@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
@@ -365,6 +367,40 @@ TEST(FdFileMetadataTest, KeepsOwnerGroupModeAclAndAttributes) {
     EXPECT_EQ(Entries(scratch.Dir()), (std::vector<std::string>{"config", "shared.txt", "tmp"}));
     EXPECT_TRUE(scratch.TempFiles().empty());
   }
+}
+
+// chattr's +S, +d and +A: a file's owner may set them.
+TEST(FdFileMetadataTest, KeepsTheInodeFlagsWhenReplacing) {
+  testing::ProgramRunner scratch;
+  const std::string path = scratch.Path("flagged.txt");
+  scratch.WriteFile(path, "old text");
+  const auto flagsOf = [](const std::string& file) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = -1;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+    if (fd >= 0) close(fd);
+    return flags;
+  };
+  constexpr int kFlags = FS_SYNC_FL | FS_NODUMP_FL | FS_NOATIME_FL;
+  int flags = flagsOf(path);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  flags |= kFlags;
+  const bool set = flags != -1 && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  if (!set || (flagsOf(path) & kFlags) != kFlags) {
+    std::cout << "skipped: the file system keeps no +S, +d or +A flag\n";
+    return;
+  }
+  struct stat before, after;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  auto file = OpenWriteBack(path, scratch.TempDir());
+  EXPECT_EQ(file->Choice().way, WriteBackWay::Replace);
+  file->Write("new text", 8);
+  file->Close();
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(scratch.ReadFile(path), "new text");
+  EXPECT_EQ(flagsOf(path) & kFlags, kFlags);
 }
 
 TEST(FdFileInPlaceTest, KeepsACopyOfTheOldContentUntilTheWriteIsDone) {
