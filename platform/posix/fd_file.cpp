@@ -4,12 +4,14 @@
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "messages/errors.h"
 #include "messages/texts.h"
@@ -293,7 +295,13 @@ class ReplacingFile : public FileHandle {
 // The user's file, written in place by an InPlaceWriter.
 class InPlaceTarget : public FdFile {
  public:
-  InPlaceTarget(int fd, mode_t mode) : FdFile(fd, true, true), mode_(mode) {}
+  InPlaceTarget(int fd, mode_t mode) : FdFile(fd, true, true), mode_(mode) {
+    std::vector<char> value(256);
+    const ssize_t size = ::fgetxattr(fd, kCapability, value.data(), value.size());
+    if (size >= 0) capability_.assign(value.data(), static_cast<std::size_t>(size));
+    hadCapability_ = size >= 0;
+  }
+  std::vector<std::string> NotKept() const { return notKept_; }
 
   void CutAt(off_t offset) {
     if (::ftruncate(Descriptor(), offset) != 0) Fail();
@@ -307,11 +315,23 @@ class InPlaceTarget : public FdFile {
     struct stat st;
     if (::fstat(Descriptor(), &st) == 0 && (st.st_mode & 07777) != mode_)
       [[maybe_unused]] int ignored = ::fchmod(Descriptor(), mode_);
+    if (::fstat(Descriptor(), &st) == 0) {
+      if ((mode_ & S_ISUID) && !(st.st_mode & S_ISUID)) notKept_.push_back("setuid");
+      if ((mode_ & S_ISGID) && !(st.st_mode & S_ISGID)) notKept_.push_back("setgid");
+    }
+    // So have the file capabilities, which only root may give again.
+    if (hadCapability_ && ::fgetxattr(Descriptor(), kCapability, nullptr, 0) < 0 &&
+        ::fsetxattr(Descriptor(), kCapability, capability_.data(), capability_.size(), 0) != 0)
+      notKept_.push_back(kCapability);
     FdFile::Close();
   }
 
  private:
+  static constexpr char kCapability[] = "security.capability";
   mode_t mode_;
+  bool hadCapability_ = false;
+  std::string capability_;
+  std::vector<std::string> notKept_;
 };
 
 // Copies everything `from` holds into a new private file in `directory`;

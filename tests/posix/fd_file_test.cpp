@@ -369,6 +369,36 @@ TEST(FdFileMetadataTest, KeepsOwnerGroupModeAclAndAttributes) {
   }
 }
 
+// A group member who writes a set-group-ID file in place (the kernel
+// clears the bit, and only the owner may set it again) is told.
+TEST(FdFileMetadataTest, NamesTheSetGroupIdBitAGroupMemberCouldNotKeep) {
+  if (geteuid() != 0) {
+    std::cout << "skipped: needs root to make another user's file\n";
+    return;
+  }
+  testing::ProgramRunner scratch;
+  chmod(scratch.Dir().c_str(), 0755);
+  chmod(scratch.TempDir().c_str(), 01777);
+  const std::string path = scratch.Path("shared.txt");
+  scratch.WriteFile(path, "old text");
+  ASSERT_EQ(chown(path.c_str(), 1002, 2000), 0);
+  ASSERT_EQ(chmod(path.c_str(), 02770), 0);
+  const std::string tempDir = scratch.TempDir();
+  EXPECT_EQ(AsUser(1001, 1001, {2000}, [&] {
+              try {
+                auto file = OpenWriteBack(path, tempDir);
+                if (file->Choice().way == WriteBackWay::Replace) return 2;
+                file->Write("new text", 8);
+                file->Close();
+                return file->NotKept() == std::vector<std::string>{"setgid"} ? 0 : 3;
+              } catch (const Exception&) {
+                return 1;
+              }
+            }),
+            0);
+  EXPECT_EQ(scratch.ReadFile(path), "new text");
+}
+
 // chattr's +S, +d and +A: a file's owner may set them.
 TEST(FdFileMetadataTest, KeepsTheInodeFlagsWhenReplacing) {
   testing::ProgramRunner scratch;
