@@ -167,7 +167,9 @@ TEST_P(FdFileRaceTest, WritesWhereTheFileWasReadOrNowhere) {
   ASSERT_EQ(mkdir(scratch.Path("elsewhere").c_str(), 0755), 0);
   scratch.WriteFile(scratch.Path("d/a.txt"), "old");
   scratch.WriteFile(scratch.Path("elsewhere/a.txt"), "precious");
-  if (c.inPlace) ASSERT_EQ(link(scratch.Path("d/a.txt").c_str(), scratch.Path("d/b.txt").c_str()), 0);
+  if (c.inPlace) {
+    ASSERT_EQ(link(scratch.Path("d/a.txt").c_str(), scratch.Path("d/b.txt").c_str()), 0);
+  }
   std::optional<SourcePlace> place;
   {
     auto source = OpenSource(scratch.Path("d/a.txt"), place);
