@@ -1,10 +1,12 @@
 // The platform on Linux and other POSIX systems.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/posix/iconv_code_page.h"
+#include "platform/posix/source_place.h"
 
 namespace refkanji::posix {
 
@@ -53,8 +55,14 @@ class PosixPlatform : public Platform {
   void ShowMessageAbout(const std::string& subject, const std::string& text) override;
 
  private:
+  // The source file's place, held from its read on, and its path: every
+  // later step on that path goes through it.
+  const SourcePlace* HeldPlace(const ByteString& path) const;
+
   std::vector<ByteString> arguments_;
   IconvCodePage codePage_;
+  ByteString sourcePath_;
+  std::optional<SourcePlace> sourcePlace_;
 };
 
 }  // namespace refkanji::posix

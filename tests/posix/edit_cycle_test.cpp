@@ -358,6 +358,43 @@ TEST_F(EditCycleTest, DoesNotOverwriteASourceChangedDuringTheEdit) {
   EXPECT_EQ(runner.ReadFile(work), "mine\r\n");
 }
 
+// A folder on the path, or the file itself, swapped for a symbolic link
+// while the user edits: the write-back goes to the folder the file was
+// read from, never where the link points, or is refused with the edit kept.
+TEST_F(EditCycleTest, WritesBackWhereTheSourceWasReadWhateverIsSwappedMeanwhile) {
+  struct {
+    const char* name;
+    std::string swap;     // shell commands run in $DIR by the editor
+    std::string written;  // where the file read is afterwards
+    bool refused;
+  } const cases[] = {
+      {"a folder on the path", "mv d d.moved && ln -s elsewhere d", "d.moved/src.txt", false},
+      {"the file", "mv d/src.txt d/src.moved && ln -s ../elsewhere/src.txt d/src.txt",
+       "d/src.moved", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRunner run;
+    ASSERT_EQ(mkdir(run.Path("d").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(run.Path("elsewhere").c_str(), 0755), 0);
+    run.WriteFile(run.Path("d/src.txt"), "old\r\n");
+    run.WriteFile(run.Path("elsewhere/src.txt"), "precious\r\n");
+    run.SetEditorCommand(run.MakeEditor("printf %s \"$1\" > \"$DIR/path\"; cd \"$DIR\" && " +
+                                        c.swap + " && printf 'mine\\r\\n' > \"$1\""));
+    const RunResult result = run.Run({"-u", run.Path("d/src.txt")});
+    EXPECT_EQ(result.exitCode, c.refused ? 1 : 0) << result.standardError;
+    if (c.refused) {
+      const std::string work = run.ReadFile("path");
+      EXPECT_EQ(result.standardError,
+                Line(run.Path("d/src.txt") + ": " + texts::kSourceChanged + std::string(".\n") +
+                     texts::kRecoveryPrefix + work));
+      EXPECT_EQ(run.ReadFile(work), "mine\r\n");
+    }
+    EXPECT_EQ(run.ReadFile(run.Path(c.written)), c.refused ? "old\r\n" : "mine\r\n");
+    EXPECT_EQ(run.ReadFile(run.Path("elsewhere/src.txt")), "precious\r\n");
+  }
+}
+
 // An editor may take SIGUSR1 for a task of its own and go on running:
 // the program, told to stop by it, tells its editor to stop with SIGTERM.
 TEST_F(EditCycleTest, StopsItsEditorWithSigtermWhateverStoppedIt) {
