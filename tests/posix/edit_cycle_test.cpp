@@ -74,6 +74,58 @@ TEST_F(EditCycleTest, CarriesTheFileThroughTheEditorInBothModes) {
   }
 }
 
+// A line of megabytes goes through in parts, so that memory stays flat;
+// it comes back as its parts would, each a line of its own.
+TEST_F(EditCycleTest, ALineOfMegabytesComesBackWhole) {
+  struct {
+    std::vector<std::string> mode;
+    std::vector<std::string> parts;  // each ends where a line may be cut
+  } const cases[] = {
+      {{"-u"},
+       {"A&#x3042;&#12354;&#233;\t&#x1F600;\xE6\x97\xA5,", "&amp;&#x4G;&#xD83D;&#xDE00;x.",
+        "\xE3\x81\x82\xEF\xBB\xBF &# 65;(", "\xEF\xBD\x9E&#0x41;)"}},
+      {{},
+       {"\x82\xA0&#x00E9;\x81\x60\xB1,", "&#x9DD7;\x8A\x4F&#xD842;&#xDFB7;.",
+        "\x83\x5C\x95\x5C(", "&#165;\x5C)"}},
+  };
+  UseRecordingEditor();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode.empty() ? "ANSI" : "UTF-8");
+    std::string asLines, asOneLine;
+    for (const std::string& part : c.parts) asLines += part + "\n";
+    while (asOneLine.size() < (3u << 20))
+      for (const std::string& part : c.parts) asOneLine += part;
+    asOneLine += "\n";
+    const auto run = [&](const std::string& source, std::string& seen, std::string& back) {
+      runner.WriteFile("src.txt", source);
+      std::vector<std::string> arguments = c.mode;
+      arguments.push_back(runner.Path("src.txt"));
+      const RunResult result = runner.Run(arguments);
+      EXPECT_EQ(result.exitCode, 0) << result.standardError;
+      seen = runner.ReadFile("seen");
+      back = runner.ReadFile("src.txt");
+    };
+    std::string seenParts, backParts, seenWhole, backWhole;
+    run(asLines, seenParts, backParts);
+    run(asOneLine, seenWhole, backWhole);
+    // What the parts give, run together as the one line gives it.
+    const auto repeated = [&](const std::string& lines, std::size_t times) {
+      std::string one;
+      for (std::size_t at = 0; at < lines.size();) {
+        const std::size_t end = lines.find("\r\n", at);
+        one += lines.substr(at, end - at);
+        at = end + 2;
+      }
+      std::string whole;
+      for (std::size_t i = 0; i < times; ++i) whole += one;
+      return whole + "\r\n";
+    };
+    const std::size_t times = (asOneLine.size() - 1) / (asLines.size() - c.parts.size());
+    EXPECT_TRUE(seenWhole == repeated(seenParts, times)) << "the work file differs";
+    EXPECT_TRUE(backWhole == repeated(backParts, times)) << "the source came back otherwise";
+  }
+}
+
 // Code page 932 under any of glibc's names for it is Windows' table,
 // which reads bytes 80, A0 and FD..FF that glibc's refuses; another code
 // page is iconv's, whatever it refuses.
