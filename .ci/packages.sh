@@ -84,6 +84,6 @@ done
 echo "--- bash completion"
 completion=/usr/share/bash-completion/completions/refkanji
 offered=$(bash -c '. "$1"; COMP_WORDS=(refkanji -); COMP_CWORD=1; _refkanji; echo "${COMPREPLY[*]}"' _ "$completion")
-[ "$offered" = "-u -s --help --version --" ] || fail "completion offers: $offered"
+[ "$offered" = "-u -s --recover --help --version --" ] || fail "completion offers: $offered"
 echo "refkanji -<Tab>: $offered"
 echo "Package check passed."

@@ -94,6 +94,7 @@ void TTwoWayFilter::Execute() {
   if (!RunEditor()) return;
   WriteBackScope writeBack(platform_);
   FromWorkFile();
+  wroteBack_ = true;
 }
 
 void TTwoWayFilter::BadText(const ByteString& path, std::size_t line,
@@ -143,7 +144,25 @@ void TTwoWayFilter::ToWorkFile() {
   }
   source.Close();
   work.Close();
+  if (!keptEdit_.empty()) CopyKeptEdit();
   workIdentity_ = platform_.Identify(FWorkFile);
+}
+
+void TTwoWayFilter::CopyKeptEdit() {
+  // Read only while it is still the user's own file, as any work file.
+  std::unique_ptr<FileHandle> kept =
+      NamingFile(platform_, keptEdit_, "", [&] { return platform_.OpenWorkFile(keptEdit_); });
+  std::unique_ptr<FileHandle> work =
+      NamingFile(platform_, FWorkFile, "", [&] { return platform_.CreateWorkFile(FWorkFile); });
+  std::string buffer(std::size_t{1} << 16, '\0');
+  for (;;) {
+    const std::size_t got = NamingFile(platform_, keptEdit_, "",
+                                       [&] { return kept->Read(buffer.data(), buffer.size()); });
+    if (got == 0) break;
+    NamingFile(platform_, FWorkFile, "", [&] { work->Write(buffer.data(), got); });
+  }
+  NamingFile(platform_, keptEdit_, "", [&] { kept->Close(); });
+  NamingFile(platform_, FWorkFile, "", [&] { work->Close(); });
 }
 
 void TTwoWayFilter::EditorNotStarted(const std::string& whyNot) {

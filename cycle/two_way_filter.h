@@ -51,6 +51,14 @@ class TTwoWayFilter {
   // The user chose the ANSI mode explicitly (-s): a source whose bytes
   // are UTF-8 is read in the code page all the same.
   void SetAnsiModeExplicit(bool given) { ansiModeExplicit_ = given; }
+  // The editor is to get the edit kept in `keptWorkFile` (UTF-8, as a
+  // work file holds it) in place of the decoded source. The source is
+  // read all the same, so that it is checked as for any cycle and the
+  // write-back sees whether it changed meanwhile.
+  void StartFromKeptEdit(ByteString keptWorkFile) { keptEdit_ = std::move(keptWorkFile); }
+  // After Execute: the work file went back over the source (false when
+  // the user cancelled).
+  bool WroteBack() const { return wroteBack_; }
   // The copy of the source's old content made to write it in place
   // (WriteBackFile::OriginalCopy); empty when none was made.
   const ByteString& OriginalCopy() const { return originalCopy_; }
@@ -66,6 +74,8 @@ class TTwoWayFilter {
 
  private:
   void ToWorkFile();
+  // Puts the kept edit in the work file's place of the decoded source.
+  void CopyKeptEdit();
   // False when the cycle ends here without a failure (the user cancelled).
   bool RunEditor();
   void FromWorkFile();
@@ -95,6 +105,8 @@ class TTwoWayFilter {
 
   WorkFileState workFile_ = WorkFileState::ProgramsOwn;
   bool ansiModeExplicit_ = false;
+  ByteString keptEdit_;
+  bool wroteBack_ = false;
   FileIdentity sourceIdentity_;
   FileIdentity workIdentity_;  // as ToWorkFile left it
   std::string ansiScratch_;

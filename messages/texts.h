@@ -235,4 +235,22 @@ inline constexpr char kKernelTierUnknown[] =
     "plain\u3001avx2\u3001avx512 \u306E\u3069\u308C\u3067\u3082\u3042\u308A\u307E\u305B\u3093\u3002";
 inline constexpr char kKernelTierTakenSuffix[] = " \u3092\u4F7F\u3044\u307E\u3059";
 
+// --- edits kept after a failure (Linux) ---
+// 書き戻されなかった前回の編集が <path> に残っています (<time>)。--recover を付けて開くと、その続きから編集できます
+// (before the editor starts, about a source whose edit was kept)
+inline constexpr char kKeptEditPrefix[] =
+    "\u66F8\u304D\u623B\u3055\u308C\u306A\u304B\u3063\u305F"
+    "\u524D\u56DE\u306E\u7DE8\u96C6\u304C ";
+inline constexpr char kKeptEditAt[] =
+    " \u306B\u6B8B\u3063\u3066\u3044\u307E\u3059 (";
+inline constexpr char kKeptEditSuffix[] =
+    ")\u3002--recover \u3092\u4ED8\u3051\u3066\u958B\u304F"
+    "\u3068\u3001\u305D\u306E\u7D9A\u304D\u304B\u3089\u7DE8"
+    "\u96C6\u3067\u304D\u307E\u3059";
+// 書き戻されなかった編集は残っていません (--recover with nothing to take back)
+inline constexpr char kNoKeptEdit[] =
+    "\u66F8\u304D\u623B\u3055\u308C\u306A\u304B\u3063\u305F"
+    "\u7DE8\u96C6\u306F\u6B8B\u3063\u3066\u3044\u307E\u305B"
+    "\u3093";
+
 }  // namespace refkanji::texts

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -30,6 +31,13 @@ using MemoryPrefault = void (*)(char* at, std::size_t size);
 struct LocalTime {
   int year = 0, month = 0, day = 0;
   int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+// A work file kept after a failed cycle, as the system remembers it for
+// its source.
+struct KeptEdit {
+  ByteString workFile;
+  LocalTime keptAt;
 };
 
 // An open file or standard stream. Every failure throws EInOutError.
@@ -255,6 +263,24 @@ class Platform {
   // that back until the file is in place or abandoned.
   virtual void WriteBackStarts() {}
   virtual void WriteBackEnded() {}
+
+  // --- edits kept after a failure, remembered by their source so that a
+  // later run can find them (a system without a place for them remembers
+  // nothing) ---
+  // Remembers that `workFile` keeps an edit of `source`, in place of the
+  // edit remembered before. A failure is not reported: the message that
+  // names the work file has been shown all the same.
+  virtual void RememberKeptEdit(const ByteString& /*source*/, const ByteString& /*workFile*/) {}
+  // The edit remembered for `source`, whether or not its work file is
+  // still there.
+  virtual std::optional<KeptEdit> FindKeptEdit(const ByteString& /*source*/) {
+    return std::nullopt;
+  }
+  // Forgets the edit remembered for `source`; a failure is not reported.
+  virtual void ForgetKeptEdit(const ByteString& /*source*/) {}
+  // The command line asks that the cycle start from the edit kept for its
+  // source rather than from the source.
+  virtual bool RecoverKeptEdit() { return false; }
 
   // --- the user ---
   // Both take UTF-8 text; the system shows it captioned with the title.

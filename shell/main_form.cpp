@@ -9,6 +9,7 @@
 #include "messages/texts.h"
 #include "shell/command_line.h"
 #include "shell/editor_choice.h"
+#include "shell/kept_edit.h"
 #include "shell/work_file_name.h"
 
 namespace refkanji {
@@ -35,11 +36,25 @@ void TForm1::FormCreate() {
   const SourceChoice choice = ChooseSource(ArgumentsAfterProgram(platform_.Arguments()));
   SourceFileName = choice.sourceFileName;
   AnsiMode = choice.ansiMode;
+  // An edit kept for this source by an earlier run: taken back when the
+  // command line asks, else pointed out before the editor hides it.
+  const bool recovering = platform_.RecoverKeptEdit() && !SourceFileName.empty();
+  const std::optional<KeptEdit> kept =
+      SourceFileName.empty() ? std::nullopt : LiveKeptEdit(platform_, SourceFileName);
+  if (recovering && !kept) {
+    Exception none(texts::kNoKeptEdit);
+    none.SetSubject(platform_.DisplayPath(SourceFileName));
+    throw none;
+  }
+  if (kept && !recovering)
+    platform_.ShowMessageAbout(platform_.DisplayPath(SourceFileName),
+                               KeptEditNotice(platform_.DisplayPath(kept->workFile), kept->keptAt));
   EditorCommand = ChooseEditorCommand(platform_);
   WorkFileName = ReserveWorkFile(platform_);
 
   TKanjiFilter filter(platform_, EditorCommand, SourceFileName, WorkFileName, AnsiMode, setup_);
   filter.SetAnsiModeExplicit(choice.ansiMode && choice.modeExplicit);
+  if (recovering) filter.StartFromKeptEdit(kept->workFile);
   // The work file goes when it holds nothing of the user's; once the
   // editor has had it, it stays and the failure names it.
   // (An editor may have removed it: then there is nothing to name.)
@@ -50,8 +65,12 @@ void TForm1::FormCreate() {
         platform_.Delete(WorkFileName);
         break;
       case WorkFileState::UsersEdit:
-        if (platform_.Identify(WorkFileName).exists)
+        if (platform_.Identify(WorkFileName).exists) {
           failure.SetRecoveryFile(platform_.DisplayPath(WorkFileName));
+          // Remembered too, as the message may reach no one (a terminal
+          // hung up). The newest edit is the one to take back.
+          if (!SourceFileName.empty()) platform_.RememberKeptEdit(SourceFileName, WorkFileName);
+        }
         break;
       case WorkFileState::NotOurs:
         break;
@@ -73,6 +92,12 @@ void TForm1::FormCreate() {
     throw failure;
   }
   platform_.Delete(WorkFileName);
+  // Taken back and written: the kept edit has done its work. A cancelled
+  // cycle leaves it to be taken back again.
+  if (recovering && filter.WroteBack()) {
+    platform_.Delete(kept->workFile);
+    platform_.ForgetKeptEdit(SourceFileName);
+  }
 }
 
 std::string ErrorBoxText(const std::string& message, const std::string& recoveryFile,

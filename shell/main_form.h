@@ -16,7 +16,9 @@ class TForm1 {
   // Chooses the file and mode, reads the editor, names the work file and
   // runs one edit cycle. Failures leave as exceptions; the work file is
   // removed unless it may hold the user's edit, which the exception then
-  // names.
+  // names and the platform remembers for the file. An edit remembered
+  // before is pointed out first, or, when the command line asks, is where
+  // the cycle starts (shell/kept_edit.h).
   void FormCreate();
 
   bool AnsiMode = false;

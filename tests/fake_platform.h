@@ -61,6 +61,13 @@ class FakePlatform : public Platform {
   // code units they stand for.
   std::map<unsigned char, char16_t> codePageExtras;
 
+  // Kept edits remembered by their source, as the Linux program keeps them
+  // (only while `remembersKeptEdits`, so that other tests see none), and
+  // whether the command line asked to take one back.
+  bool remembersKeptEdits = false;
+  std::map<ByteString, KeptEdit> keptEdits;
+  bool recover = false;
+
   // --- what the test reads back ---
   std::vector<std::string> errorBoxes;
   std::vector<std::string> messages;
@@ -137,6 +144,16 @@ class FakePlatform : public Platform {
     questions.push_back(question);
     return answer;
   }
+  void RememberKeptEdit(const ByteString& source, const ByteString& workFile) override {
+    if (remembersKeptEdits) keptEdits[source] = {workFile, now};
+  }
+  std::optional<KeptEdit> FindKeptEdit(const ByteString& source) override {
+    const auto found = keptEdits.find(source);
+    if (found == keptEdits.end()) return std::nullopt;
+    return found->second;
+  }
+  void ForgetKeptEdit(const ByteString& source) override { keptEdits.erase(source); }
+  bool RecoverKeptEdit() override { return recover; }
   void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   std::string DisplayPath(const ByteString& path) override { return path; }

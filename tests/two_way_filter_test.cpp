@@ -1,6 +1,7 @@
 // The edit cycle and the main form against an in-memory platform.
 #include "cycle/two_way_filter.h"
 
+#include <algorithm>
 #include <new>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "messages/errors.h"
 #include "cycle/kanji_filter.h"
 #include "messages/texts.h"
+#include "shell/kept_edit.h"
 #include "shell/main_form.h"
 #include "tests/fake_platform.h"
 #include "tests/kernel_tiers.h"
@@ -83,6 +85,81 @@ TEST_F(CycleTest, WritesTheEditBack) {
   ASSERT_EQ(Run(), 0);
   EXPECT_EQ(platform.files.at("src.txt"), "\xE3\x81\x82\r\n&#x00E9;\r\nlast\r\n");
   EXPECT_EQ(platform.commandLines, std::vector<ByteString>{std::string("editor \"") + kWork + "\""});
+}
+
+// An edit kept by a failure is remembered with its source; the next run
+// names it before the editor starts, and one asked to recover it starts
+// from it, then forgets it once the text is written back.
+TEST_F(CycleTest, FindsAKeptEditAgain) {
+  constexpr char kKept[] = "/tmp/kept.txt";
+  const LocalTime keptAt{2008, 3, 1, 8, 4, 0, 0};
+  enum class Editor { Leaves, Appends };
+  struct {
+    const char* name;
+    bool recover;
+    bool recorded;   // a record names kKept before the run
+    bool keptThere;  // ... and kKept is there
+    Editor editor;
+    unsigned long status;  // the editor's exit status
+    int exitCode;
+    std::string seen;      // what the editor saw; empty: it never ran
+    std::string back;      // the source afterwards
+    std::string shown;     // the message before the editor, or the error box
+    const char* recordAfter;  // the work file recorded afterwards; null: none
+    bool keptAfter;           // kKept is still there
+  } const cases[] = {
+      {"a failure remembers the edit", false, false, false, Editor::Appends, 1, 1, "old\r\n",
+       "old\n", "", kWork, false},
+      {"the next run names the kept edit", false, true, true, Editor::Appends, 0, 0, "old\r\n",
+       "old\r\nmore\r\n", KeptEditNotice(kKept, keptAt), kKept, true},
+      {"a record whose edit has gone is dropped", false, true, false, Editor::Appends, 0, 0,
+       "old\r\n", "old\r\nmore\r\n", "", nullptr, false},
+      {"recovering starts from the kept edit", true, true, true, Editor::Appends, 0, 0,
+       "kept\r\n", "kept\r\nmore\r\n", "", nullptr, false},
+      {"recovering and cancelling keeps it", true, true, true, Editor::Leaves, 0, 0, "kept\r\n",
+       "old\n", "", kKept, true},
+      {"recovering and failing again remembers the newer edit", true, true, true,
+       Editor::Appends, 1, 1, "kept\r\n", "old\n", "", kWork, true},
+      {"recovering with nothing kept", true, false, false, Editor::Appends, 0, 1, "", "old\n",
+       texts::kNoKeptEdit + std::string("."), nullptr, false},
+      {"recovering an edit that has gone", true, true, false, Editor::Appends, 0, 1, "", "old\n",
+       texts::kNoKeptEdit + std::string("."), nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform = FakePlatform();
+    platform.arguments = {"-u", "src.txt"};
+    platform.remembersKeptEdits = true;
+    platform.recover = c.recover;
+    platform.answer = Answer::Cancel;  // to the hand-off guard, when the editor leaves it all
+    platform.editorEnd.code = c.status;
+    platform.editorEnd.runMilliseconds = 0;
+    platform.files = {{"src.txt", "old\n"}};
+    if (c.recorded) platform.keptEdits["src.txt"] = {kKept, keptAt};
+    if (c.keptThere) platform.files[kKept] = std::string(kBom) + "kept\r\n";
+    seen.clear();
+    platform.editor = [&](const ByteString& path) {
+      seen = platform.files[path];
+      if (c.editor == Editor::Appends) platform.files[path] += "more\r\n";
+    };
+    EXPECT_EQ(Run(), c.exitCode);
+    EXPECT_EQ(seen, c.seen.empty() ? "" : kBom + c.seen);
+    EXPECT_EQ(platform.files.at("src.txt"), c.back);
+    if (c.exitCode == 1 && c.seen.empty()) {
+      EXPECT_EQ(platform.errorBoxes, std::vector<std::string>{c.shown});
+      EXPECT_EQ(std::count(platform.startUp.begin(), platform.startUp.end(), "reserve"), 0);
+    } else {
+      EXPECT_EQ(platform.messages,
+                c.shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.shown});
+    }
+    if (c.recordAfter) {
+      ASSERT_EQ(platform.keptEdits.count("src.txt"), 1u);
+      EXPECT_EQ(platform.keptEdits["src.txt"].workFile, c.recordAfter);
+    } else {
+      EXPECT_EQ(platform.keptEdits.count("src.txt"), 0u);
+    }
+    EXPECT_EQ(platform.files.count(kKept), c.keptAfter ? 1u : 0u);
+  }
 }
 
 TEST_F(CycleTest, AnsiModeReadsAndWritesTheCodePage) {

@@ -17,6 +17,7 @@ constexpr int kUsageError = 2;
 
 constexpr char kUsage[] =
     "Usage: refkanji [-u | -s] FILE\n"
+    "       refkanji --recover [-u | -s] FILE\n"
     "       refkanji < INPUT > OUTPUT\n"
     "       refkanji --help | --version\n";
 
@@ -34,6 +35,8 @@ constexpr char kHelp[] =
     "  -s, -S         FILE is in the ANSI code page (the default): the iconv\n"
     "                 character set named by $REFKANJI_CODEPAGE, CP932 when unset.\n"
     "                 Without -s, a FILE whose bytes are UTF-8 is refused.\n"
+    "  --recover      start from the edit a failed run on FILE kept, not from\n"
+    "                 FILE; once written back, the kept edit and its record go\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "  --             end of the options: a FILE whose name starts with -\n"
@@ -48,7 +51,10 @@ constexpr char kHelp[] =
     "  missing or empty, $VISUAL, then $EDITOR, then editor (where it is on\n"
     "  PATH), then vi. A command with arguments runs through /bin/sh, the\n"
     "  work file's path added as an argument. The work file goes in $TMPDIR\n"
-    "  (/tmp when unset).\n"
+    "  (/tmp when unset). When a run fails after the editor has had the work\n"
+    "  file, the work file is kept and recorded in $XDG_STATE_HOME/refkanji\n"
+    "  (~/.local/state/refkanji); the next run on FILE names it before the\n"
+    "  editor starts.\n"
     "\n"
     "Exit status:\n"
     "  0  the text was written back, or you cancelled the edit\n"
@@ -84,16 +90,18 @@ CommandRequest ReadCommandLine(const std::vector<ByteString>& given) {
   // user asking for them wants them, not a complaint about the rest.
   for (const ByteString& argument : arguments) {
     if (argument == "--") break;
-    if (IsOneOf(argument, "-h", "--help")) return {CommandRequest::Kind::Help, {}, {}};
-    if (IsOneOf(argument, "-V", "--version")) return {CommandRequest::Kind::Version, {}, {}};
+    if (IsOneOf(argument, "-h", "--help")) return {CommandRequest::Kind::Help, {}, {}, false};
+    if (IsOneOf(argument, "-V", "--version")) return {CommandRequest::Kind::Version, {}, {}, false};
   }
   ByteString file, mode;
-  bool optionsEnded = false;
+  bool optionsEnded = false, recover = false;
   for (const ByteString& argument : arguments) {
     if (!optionsEnded && argument == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && IsModeOption(argument)) {
       mode = argument;  // the last one named counts
+    } else if (!optionsEnded && argument == "--recover") {
+      recover = true;
     } else if (!optionsEnded && argument.front() == '-') {
       return UsageError("unknown option " + Quoted(argument) +
                         " (a FILE whose name starts with - goes after --)");
@@ -103,15 +111,16 @@ CommandRequest ReadCommandLine(const std::vector<ByteString>& given) {
       file = argument;
     }
   }
+  if (file.empty() && recover) return UsageError("--recover without a FILE");
   if (file.empty() && !mode.empty()) return UsageError(mode + " without a FILE");
   CommandRequest request;
+  request.recover = recover;
   if (!mode.empty()) request.cycleArguments.push_back(mode);
   if (!file.empty()) request.cycleArguments.push_back(file);
   return request;
 }
 
-std::optional<int> HandleCommandLine(int argc, char** argv,
-                                     std::vector<ByteString>& cycleArguments) {
+std::optional<int> HandleCommandLine(int argc, char** argv, CommandRequest& edit) {
   CommandRequest request =
       ReadCommandLine(std::vector<ByteString>(argv + (argc > 0 ? 1 : 0), argv + argc));
   // The text would come from standard input: typed at a terminal, it is
@@ -138,7 +147,7 @@ std::optional<int> HandleCommandLine(int argc, char** argv,
     case CommandRequest::Kind::Edit:
       break;
   }
-  cycleArguments = std::move(request.cycleArguments);
+  edit = std::move(request);
   return std::nullopt;
 }
 

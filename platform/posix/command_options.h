@@ -22,6 +22,8 @@ struct CommandRequest {
   // UsageError: what is wrong, one line; empty when there is nothing to
   // say but the usage.
   std::string problem;
+  // Edit: the cycle starts from the edit kept for the file (--recover).
+  bool recover = false;
 };
 
 // The arguments after the program's name. Pure: the terminal is not
@@ -30,8 +32,7 @@ CommandRequest ReadCommandLine(const std::vector<ByteString>& arguments);
 
 // Prints the help, the version or the usage error the command line asks
 // for and returns the exit code; nothing when the edit cycle is to run,
-// with `cycleArguments` set.
-std::optional<int> HandleCommandLine(int argc, char** argv,
-                                     std::vector<ByteString>& cycleArguments);
+// with `edit` set to what it is to do.
+std::optional<int> HandleCommandLine(int argc, char** argv, CommandRequest& edit);
 
 }  // namespace refkanji::posix

@@ -16,8 +16,8 @@
 #include "shell/main_form.h"
 
 int main(int argc, char** argv) {
-  std::vector<refkanji::ByteString> arguments;
-  if (const auto exitCode = refkanji::posix::HandleCommandLine(argc, argv, arguments))
+  refkanji::posix::CommandRequest edit;
+  if (const auto exitCode = refkanji::posix::HandleCommandLine(argc, argv, edit))
     return *exitCode;
   refkanji::posix::SecureStandardStreams();
   // The conversions' start-up: the repertoire, and the kernel tier,
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", refkanji::texts::kTitle, kernels.note.c_str());
   const refkanji::ConversionSetup setup{refkanji::InitializeConv(), *kernels.kernels};
   refkanji::posix::SetUpProgramSignals();
-  refkanji::posix::PosixPlatform platform(std::move(arguments));
+  refkanji::posix::PosixPlatform platform(std::move(edit.cycleArguments), edit.recover);
   const int exitCode = refkanji::CreateMainForm(platform, setup);
   refkanji::posix::AwaitBackgroundCloses();
   refkanji::posix::DeliverHeldSignal();

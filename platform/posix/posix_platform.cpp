@@ -14,6 +14,7 @@
 #include "platform/posix/display_text.h"
 #include "platform/posix/editor_process.h"
 #include "platform/posix/fd_file.h"
+#include "platform/posix/kept_edit_record.h"
 #include "platform/posix/memory_prefault.h"
 #include "platform/posix/profile_file.h"
 #include "platform/posix/signals.h"
@@ -34,6 +35,27 @@ ByteString Variable(const char* name) {
 ByteString CodePageName() {
   const ByteString name = Variable("REFKANJI_CODEPAGE");
   return name.empty() ? "CP932" : name;
+}
+
+// The local time of a moment given in seconds since the epoch.
+LocalTime LocalTimeOf(std::time_t seconds, int millisecond) {
+  tzset();
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  LocalTime time;
+  time.year = local.tm_year + 1900;
+  time.month = local.tm_mon + 1;
+  time.day = local.tm_mday;
+  time.hour = local.tm_hour;
+  time.minute = local.tm_min;
+  time.second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second
+  time.millisecond = millisecond;
+  return time;
+}
+
+// Where the records of kept edits live.
+ByteString RecordFolder() {
+  return KeptEditFolder(Variable("XDG_STATE_HOME"), Variable("HOME"));
 }
 
 // Where a settings file named without a directory lives.
@@ -68,8 +90,10 @@ void Tell(const std::string& text) {
 
 }  // namespace
 
-PosixPlatform::PosixPlatform(std::vector<ByteString> arguments)
-    : arguments_(std::move(arguments)), codePage_(CodePageName()) {}
+PosixPlatform::PosixPlatform(std::vector<ByteString> arguments, bool recoverKeptEdit)
+    : arguments_(std::move(arguments)),
+      recoverKeptEdit_(recoverKeptEdit),
+      codePage_(CodePageName()) {}
 
 ProgramArguments PosixPlatform::Arguments() { return ArgumentList{arguments_}; }
 
@@ -120,18 +144,7 @@ ByteString PosixPlatform::TempDirectory() {
 LocalTime PosixPlatform::Now() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  tzset();
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
-  LocalTime time;
-  time.year = local.tm_year + 1900;
-  time.month = local.tm_mon + 1;
-  time.day = local.tm_mday;
-  time.hour = local.tm_hour;
-  time.minute = local.tm_min;
-  time.second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second
-  time.millisecond = static_cast<int>(now.tv_nsec / 1000000);
-  return time;
+  return LocalTimeOf(now.tv_sec, static_cast<int>(now.tv_nsec / 1000000));
 }
 
 std::unique_ptr<FileHandle> PosixPlatform::OpenRead(const ByteString& path) {
@@ -209,6 +222,21 @@ void PosixPlatform::ShowErrorBoxAbout(const std::string& subject, const std::str
 
 void PosixPlatform::ShowMessageAbout(const std::string& subject, const std::string& text) {
   ShowErrorBoxAbout(subject, text);
+}
+
+void PosixPlatform::RememberKeptEdit(const ByteString& source, const ByteString& workFile) {
+  posix::RememberKeptEdit(RecordFolder(),
+                          {CanonicalPath(source), AbsolutePath(workFile), std::time(nullptr)});
+}
+
+std::optional<KeptEdit> PosixPlatform::FindKeptEdit(const ByteString& source) {
+  const auto record = posix::FindKeptEdit(RecordFolder(), CanonicalPath(source));
+  if (!record) return std::nullopt;
+  return KeptEdit{record->workFile, LocalTimeOf(static_cast<std::time_t>(record->keptAt), 0)};
+}
+
+void PosixPlatform::ForgetKeptEdit(const ByteString& source) {
+  posix::ForgetKeptEdit(RecordFolder(), CanonicalPath(source));
 }
 
 std::string PosixPlatform::DisplayPath(const ByteString& path) { return EscapeControls(path); }

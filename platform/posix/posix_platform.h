@@ -13,8 +13,9 @@ namespace refkanji::posix {
 class PosixPlatform : public Platform {
  public:
   // The arguments after the program's name, as the command line handed
-  // them on (command_options).
-  explicit PosixPlatform(std::vector<ByteString> arguments);
+  // them on (command_options), and whether it asked to take back the edit
+  // kept for the file (--recover).
+  explicit PosixPlatform(std::vector<ByteString> arguments, bool recoverKeptEdit = false);
 
   ProgramArguments Arguments() override;
   ByteString ReadProfileString(const ByteString& fileName, const ByteString& section,
@@ -47,6 +48,11 @@ class PosixPlatform : public Platform {
   void WriteBackStarts() override;
   void WriteBackEnded() override;
 
+  void RememberKeptEdit(const ByteString& source, const ByteString& workFile) override;
+  std::optional<KeptEdit> FindKeptEdit(const ByteString& source) override;
+  void ForgetKeptEdit(const ByteString& source) override;
+  bool RecoverKeptEdit() override { return recoverKeptEdit_; }
+
   void ShowErrorBox(const std::string& text) override;
   void ShowMessage(const std::string& text) override;
   Answer AskToContinue(const std::string& question) override;
@@ -60,6 +66,7 @@ class PosixPlatform : public Platform {
   const SourcePlace* HeldPlace(const ByteString& path) const;
 
   std::vector<ByteString> arguments_;
+  bool recoverKeptEdit_;
   IconvCodePage codePage_;
   ByteString sourcePath_;
   std::optional<SourcePlace> sourcePlace_;

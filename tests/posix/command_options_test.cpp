@@ -137,6 +137,13 @@ TEST(CommandOptionsTest, ReadsTheLineAsLinuxToolsDo) {
       {{"--help after --", {"src.txt", "--", "--help"}, false, 2, "", usage},
        "refkanji: one FILE at a time: '", false},
       {{"-u after --", {"--", "-u"}, false, 1, "", "..."}, "-u: ", false},
+      {{"--recover without a file", {"--recover"}, true, 2, "", usage},
+       "refkanji: --recover without a FILE\n", false},
+      {{"--recover with a mode, text piped in", {"-u", "--recover"}, false, 2, "", usage},
+       "refkanji: --recover without a FILE\n", false},
+      // Nothing kept for the file: a failure of the run, not of its line.
+      {{"--recover with nothing kept", {"--recover", "src.txt"}, false, 1, "", "..."},
+       "src.txt: ", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.run.name);
@@ -154,6 +161,7 @@ TEST(CommandOptionsTest, HandsTheCycleTheFileAndItsMode) {
     V arguments;
     Kind kind;
     V cycleArguments;
+    bool recover = false;
   } const cases[] = {
       {{}, Kind::Edit, {}},
       {{"a.txt"}, Kind::Edit, {"a.txt"}},
@@ -171,11 +179,17 @@ TEST(CommandOptionsTest, HandsTheCycleTheFileAndItsMode) {
       {{"-utf8", "a.txt"}, Kind::UsageError, {}},
       {{"-U"}, Kind::UsageError, {}},
       {{"a.txt", "b.txt"}, Kind::UsageError, {}},
+      {{"--recover", "a.txt"}, Kind::Edit, {"a.txt"}, true},
+      {{"a.txt", "-s", "--recover"}, Kind::Edit, {"-s", "a.txt"}, true},
+      {{"--", "--recover"}, Kind::Edit, {"--recover"}},
+      {{"--recover"}, Kind::UsageError, {}},
+      {{"--recover", "--help"}, Kind::Help, {}},
   };
   for (const auto& c : cases) {
     const posix::CommandRequest request = posix::ReadCommandLine(c.arguments);
     EXPECT_EQ(request.kind, c.kind) << ::testing::PrintToString(c.arguments);
     EXPECT_EQ(request.cycleArguments, c.cycleArguments) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(request.recover, c.recover) << ::testing::PrintToString(c.arguments);
   }
   // A name is shown with its control characters escaped.
   EXPECT_EQ(posix::ReadCommandLine({"-\x1B[2J"}).problem,

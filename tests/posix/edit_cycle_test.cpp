@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <dirent.h>
 #include <map>
 #include <regex>
 
 #include "messages/texts.h"
+#include "platform/posix/kept_edit_record.h"
+#include "shell/kept_edit.h"
 #include "tests/posix/program_runner.h"
 
 namespace refkanji {
@@ -507,6 +511,111 @@ TEST_F(EditCycleTest, FallsBackToTheSystemsEditorThenVi) {
                 .exitCode,
             0);
   EXPECT_EQ(runner.ReadFile("ran"), "vi\n");
+}
+
+// The records of kept edits in `folder`: file name and text.
+std::map<std::string, std::string> Records(const ProgramRunner& runner, const std::string& folder) {
+  std::map<std::string, std::string> records;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(d))
+      if (entry->d_name[0] != '.') records[entry->d_name] = runner.ReadFile(folder + "/" + entry->d_name);
+    closedir(d);
+  }
+  return records;
+}
+
+// A kept edit is recorded with its source: the next run names it before
+// the editor starts, --recover starts from it and then forgets it, and a
+// record whose work file has gone is dropped without a word.
+TEST_F(EditCycleTest, FindsAKeptEditAgain) {
+  const std::string source = runner.Path("src.txt");
+  const std::string folder = runner.Path(".local/state/refkanji");  // HOME is the scratch folder
+  runner.WriteFile("src.txt", "old &#x3042;\r\n");
+  // Saves its edit, then fails: the edit is kept.
+  const auto useFailingEditor = [&] {
+    runner.SetEditorCommand(runner.MakeEditor(
+        "printf %s \"$1\" > \"$DIR/path\"; printf 'mine\\n' >> \"$1\"; exit 1"));
+  };
+  useFailingEditor();
+  RunResult result = runner.Run({"-u", source});
+  ASSERT_EQ(result.exitCode, 1);
+  const std::string work = runner.ReadFile("path");
+  ASSERT_NE(result.standardError.find(texts::kRecoveryPrefix + work), std::string::npos);
+  auto records = Records(runner, folder);
+  ASSERT_EQ(records.size(), 1u);
+  const auto record = posix::ParseKeptEdit(records.begin()->second);
+  ASSERT_TRUE(record.has_value()) << records.begin()->second;
+  EXPECT_EQ(record->source, source);
+  EXPECT_EQ(record->workFile, work);
+  EXPECT_LE(std::abs(record->keptAt - static_cast<long long>(std::time(nullptr))), 60);
+  struct stat st {};
+  ASSERT_EQ(stat((folder + "/" + records.begin()->first).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+  // The next run on the source, by another name for it, says so first,
+  // and edits the source as usual; the record stays.
+  const std::time_t keptAt = record->keptAt;
+  std::tm utc{};
+  gmtime_r(&keptAt, &utc);  // the runner sets TZ=UTC
+  const LocalTime time{utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min};
+  UseRecordingEditor();
+  result = runner.Run({"-u", runner.Dir() + "/./src.txt"});
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(result.standardError, Line(runner.Dir() + "/./src.txt: " + KeptEditNotice(work, time)));
+  EXPECT_EQ(runner.ReadFile("seen"), "old \xE3\x81\x82\r\n");
+  EXPECT_EQ(Records(runner, folder).size(), 1u);
+
+  // --recover: the editor gets the kept edit; written back, the kept
+  // file and its record go.
+  runner.WriteFile("replacement", "mine, finished\n");
+  result = runner.Run({"--recover", "-u", source});
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_EQ(runner.ReadFile("seen"), "old \xE3\x81\x82\r\nmine\n");
+  EXPECT_EQ(runner.ReadFile("src.txt"), "mine, finished\r\n");
+  EXPECT_FALSE(runner.Exists(work));
+  EXPECT_TRUE(Records(runner, folder).empty());
+  EXPECT_TRUE(runner.TempFiles().empty());
+
+  // Nothing left to take back: a clear failure, nothing touched.
+  result = runner.Run({"--recover", "-u", source});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.standardError, Line(source + ": " + texts::kNoKeptEdit + "."));
+  EXPECT_EQ(runner.ReadFile("src.txt"), "mine, finished\r\n");
+  EXPECT_TRUE(runner.TempFiles().empty());
+
+  // A record whose work file has gone is dropped silently, by a normal
+  // run and by --recover, which then has nothing to take back.
+  for (const bool recover : {false, true}) {
+    SCOPED_TRACE(recover ? "--recover" : "a normal run");
+    useFailingEditor();
+    ASSERT_EQ(runner.Run({"-u", source}).exitCode, 1);
+    ASSERT_EQ(Records(runner, folder).size(), 1u);
+    std::remove(runner.ReadFile("path").c_str());
+    UseRecordingEditor();
+    std::vector<std::string> arguments = {"-u", source};
+    if (recover) arguments.insert(arguments.begin(), "--recover");
+    result = runner.Run(arguments);
+    EXPECT_EQ(result.exitCode, recover ? 1 : 0);
+    EXPECT_EQ(result.standardError,
+              recover ? Line(source + ": " + texts::kNoKeptEdit + ".") : "");
+    EXPECT_TRUE(Records(runner, folder).empty());
+  }
+
+  // $XDG_STATE_HOME, when set, holds the records.
+  useFailingEditor();
+  const std::map<std::string, std::string> state = {{"XDG_STATE_HOME", runner.Path("state")}};
+  ASSERT_EQ(runner.Run({"-u", source}, state).exitCode, 1);
+  EXPECT_TRUE(Records(runner, folder).empty());
+  EXPECT_EQ(Records(runner, runner.Path("state/refkanji")).size(), 1u);
+  UseRecordingEditor();
+  runner.WriteFile("replacement", "again\n");
+  result = runner.Run({"--recover", "-u", source}, state);
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(runner.ReadFile("src.txt"), "again\r\n");
+  EXPECT_TRUE(Records(runner, runner.Path("state/refkanji")).empty());
 }
 
 TEST_F(EditCycleTest, TakesTheOptionOnEitherSide) {

@@ -4,6 +4,7 @@
 // behind, and every failure is one message with exit code 1. Only an
 // editor that ended normally with status 0, or the user's answer to the
 // guard, lets the work file go back.
+#include <dirent.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "messages/texts.h"
+#include "platform/posix/kept_edit_record.h"
 #include "tests/posix/program_runner.h"
 
 namespace refkanji {
@@ -57,6 +59,24 @@ std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// The work file the record of a kept edit names, when there is one
+// record of the user's alone; empty otherwise.
+std::string RecordedWorkFile(const ProgramRunner& runner) {
+  const std::string folder = runner.Path(".local/state/refkanji");  // HOME is the scratch folder
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(d))
+      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+    closedir(d);
+  }
+  struct stat st {};
+  if (names.size() != 1 || stat((folder + "/" + names[0]).c_str(), &st) != 0 ||
+      (st.st_mode & 07777) != 0600)
+    return "";
+  const auto record = posix::ParseKeptEdit(runner.ReadFile(folder + "/" + names[0]));
+  return record && record->source == runner.Path("src.txt") ? record->workFile : "";
 }
 
 TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
@@ -280,6 +300,9 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
         kept = result.standardError.substr(named + std::string(texts::kRecoveryPrefix).size());
         kept.pop_back();  // the line break
         EXPECT_EQ(runner.ReadFile(kept), runner.ReadFile("edit")) << "the whole edit";
+        // ... and found again by the next run, should the message reach
+        // no one (a hang-up).
+        EXPECT_EQ(RecordedWorkFile(runner), kept) << "recorded with its source";
       }
       // An edit that exists and did not reach the source must be named.
       // (A hand-off's save comes after the program has ended.)
