@@ -425,15 +425,27 @@ std::unique_ptr<FileHandle> OpenOwnFile(const ByteString& path) {
 }
 
 std::unique_ptr<FileHandle> CreateWorkFile(const ByteString& path) {
-  // Emptied only when it is not empty already (the work file has just
-  // been made so): ext4 takes a truncation as a sign that a file is being
-  // rewritten, and pushes it to the disk as it is closed, which a
-  // private file deleted after the edit does not need.
-  ScopedFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  // Only ever a new file: an existing one under the name may be anyone's.
+  ScopedFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (fd.get() < 0) Fail();
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) Fail();
-  if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd.get(), 0) != 0) Fail();
+  return std::make_unique<FdFile>(fd.release(), true, false);
+}
+
+std::unique_ptr<FileHandle> WriteCreatedFile(int created, const ByteString& path) {
+  ScopedFd fd(created);
+  // Written only while the name still leads to the file made then, and
+  // that file is still ours alone: otherwise the editor would be handed
+  // somebody else's file.
+  struct stat own, named;
+  if (::fstat(fd.get(), &own) != 0) Fail();
+  if (::lstat(path.c_str(), &named) != 0 || named.st_dev != own.st_dev ||
+      named.st_ino != own.st_ino || own.st_nlink != 1)
+    throw EForeignWorkFile(texts::kForeignWorkFile);
+  // Emptied only when it is not empty already (it has just been made so):
+  // ext4 takes a truncation as a sign that a file is being rewritten, and
+  // pushes it to the disk as it is closed, which a private file deleted
+  // after the edit does not need.
+  if (own.st_size != 0 && ::ftruncate(fd.get(), 0) != 0) Fail();
   return std::make_unique<FdFile>(fd.release(), true, false);
 }
 
@@ -514,11 +526,15 @@ std::unique_ptr<WriteBackFile> OpenWriteBack(const ByteString& path,
       original.release(), &st);
 }
 
-bool CreateExclusively(const ByteString& path) {
+bool CreateExclusively(const ByteString& path, int* kept) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (errno == EEXIST) return false;
     Fail();
+  }
+  if (kept) {
+    *kept = fd;
+    return true;
   }
   if (::close(fd) != 0) Fail();
   return true;

@@ -1,6 +1,7 @@
 // The platform on Linux and other POSIX systems.
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include "platform/platform.h"
@@ -13,6 +14,7 @@ class PosixPlatform : public Platform {
   // The arguments after the program's name, as the command line handed
   // them on (command_options).
   explicit PosixPlatform(std::vector<ByteString> arguments);
+  ~PosixPlatform() override;
 
   ProgramArguments Arguments() override;
   ByteString ReadProfileString(const ByteString& fileName, const ByteString& section,
@@ -55,6 +57,10 @@ class PosixPlatform : public Platform {
  private:
   std::vector<ByteString> arguments_;
   IconvCodePage codePage_;
+  // The files CreateExclusive made, each still open from its creation
+  // until CreateWorkFile takes it: their content goes into the file made
+  // then, never into one another user put under the name meanwhile.
+  std::map<ByteString, int> created_;
 };
 
 }  // namespace refkanji::posix

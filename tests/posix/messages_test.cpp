@@ -1,5 +1,6 @@
 // What the Linux program says when something fails: every message names
 // what it is about (`title: subject: text`), in words a user can act on.
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -36,6 +37,8 @@ struct MessageCase {
   std::function<Invocation(ProgramRunner&)> prepare;
   std::function<std::string(ProgramRunner&)> subject;
   std::string text;  // the first line ends in it (plus the full stop)
+  // What must hold besides, after the run.
+  std::function<void(ProgramRunner&)> check = nullptr;
 };
 
 // src.txt replaced by a bind mount in a mount namespace of this test
@@ -54,6 +57,22 @@ std::string BindMountOverSource(ProgramRunner& r) {
 TEST(MessagesTest, NameTheirSubjectInWordsOfTheirOwn) {
   const auto source = [](ProgramRunner& r) { return r.Path("src.txt"); };
   const auto tmp = [](ProgramRunner& r) { return r.Path("no-tmp"); };
+  // A source that shows whether it was read: a FIFO holding a line, kept
+  // open here so that the line stays until somebody reads it.
+  int pipeSource = -1;
+  const auto pipeHoldingALine = [&](ProgramRunner& r) {
+    std::remove(r.Path("src.txt").c_str());
+    mkfifo(r.Path("src.txt").c_str(), 0600);
+    pipeSource = open(r.Path("src.txt").c_str(), O_RDWR | O_NONBLOCK);
+    [[maybe_unused]] ssize_t put = write(pipeSource, "x\r\n", 3);
+  };
+  const auto nothingReadOrMade = [&](ProgramRunner& r) {
+    char line[8] = {};
+    EXPECT_EQ(read(pipeSource, line, sizeof line), 3) << "the source was read";
+    close(pipeSource);
+    EXPECT_TRUE(r.TempFiles().empty());
+    EXPECT_FALSE(r.Exists("edit")) << "the editor ran";
+  };
   const MessageCase cases[] = {
       {"a missing file", [](ProgramRunner& r) { return Invocation{{r.Path("missing.txt")}}; },
        [](ProgramRunner& r) { return r.Path("missing.txt"); }, texts::kFileNotFound},
@@ -77,7 +96,7 @@ TEST(MessagesTest, NameTheirSubjectInWordsOfTheirOwn) {
       {"a read-only file",
        [](ProgramRunner& r) {
          chmod(r.Dir().c_str(), 0777);
-         chmod(r.TempDir().c_str(), 0777);
+         chmod(r.TempDir().c_str(), 01777);
          chmod(r.Path("config").c_str(), 0755);
          chmod(r.Path("config/refkanji.ini").c_str(), 0644);
          chmod(r.Path("src.txt").c_str(), 0444);
@@ -123,6 +142,14 @@ TEST(MessagesTest, NameTheirSubjectInWordsOfTheirOwn) {
          return Invocation{{r.Path("src.txt")}, {}, true};
        },
        [](ProgramRunner& r) { return r.TempDir(); }, texts::kTempFolderNotWritable},
+      {"a TMPDIR others may write, without the sticky bit",
+       [&](ProgramRunner& r) {
+         chmod(r.TempDir().c_str(), 0777);
+         pipeHoldingALine(r);
+         return Invocation{{"-u", r.Path("src.txt")}};
+       },
+       [](ProgramRunner& r) { return r.TempDir(); }, texts::kTempFolderOpenToOthers,
+       nothingReadOrMade},
       {"a TMPDIR too long for the editor's command line",
        [](ProgramRunner& r) {
          return Invocation{{r.Path("src.txt")}, {{"TMPDIR", r.Path(std::string(480, 't'))}}};
@@ -136,7 +163,7 @@ TEST(MessagesTest, NameTheirSubjectInWordsOfTheirOwn) {
     SCOPED_TRACE(c.name);
     ProgramRunner runner;
     runner.WriteFile("src.txt", "x\r\n");
-    runner.SetEditorCommand(runner.MakeEditor("printf 'edit\\n' > \"$1\""));
+    runner.SetEditorCommand(runner.MakeEditor("printf 'edit\\n' > \"$1\"; : > \"$DIR/edit\""));
     chmod(runner.Path("editor.sh").c_str(), 0755);
     const Invocation run = c.prepare(runner);
     if (!run.skipped.empty()) {
@@ -161,6 +188,7 @@ TEST(MessagesTest, NameTheirSubjectInWordsOfTheirOwn) {
                                  c.text + (fullStop ? "." : "");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(line, expected);
+    if (c.check) c.check(runner);
     table << "  " << c.name << ": " << line << "\n";
   }
   std::cout << "Messages:\n" << table.str();
