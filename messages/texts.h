@@ -133,7 +133,8 @@ inline constexpr char kTempFolderOpenToOthers[] =
 inline constexpr char kTempFolderTooLong[] =
     "\u4E00\u6642\u30D5\u30A9\u30EB\u30C0\u30FC (TMPDIR) \u306E\u30D1\u30B9\u304C\u9577\u3059\u304E\u307E\u3059";
 
-// パイプの他端にプロセスがありません (a FIFO with no reader)
+// パイプの他端にプロセスがありません (Linux: a FIFO or pipe with no reader; a
+// Windows box shows the bare number, 233, as for any code without a text)
 inline constexpr char kNoProcessOnPipe[] =
     "\u30D1\u30A4\u30D7\u306E\u4ED6\u7AEF\u306B\u30D7\u30ED\u30BB"
     "\u30B9\u304C\u3042\u308A\u307E\u305B\u3093";

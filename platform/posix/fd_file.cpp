@@ -31,8 +31,6 @@ namespace {
 // The file layer's own numbers for a missing standard stream.
 constexpr unsigned long kNoStandardInput = 104;
 constexpr unsigned long kNoStandardOutput = 105;
-// Windows' number for "no process is on the other end of the pipe".
-constexpr unsigned long kPipeNotConnected = 233;
 
 // Old files from this size on are closed on a thread of their own; a
 // smaller one is freed sooner than a thread is made.
@@ -363,7 +361,7 @@ std::unique_ptr<WriteBackFile> WriteInPlace(WriteBackChoice choice, ScopedFd& wr
 std::unique_ptr<FileHandle> OpenStream(const std::string& target, bool fifo) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    if (fifo && errno == ENXIO) throw EInOutError(kPipeNotConnected);
+    if (fifo && errno == ENXIO) throw ErrnoError(EPIPE);  // no reader, as a write finds it
     Fail();
   }
   auto file = std::make_unique<FdFile>(fd, true, true);

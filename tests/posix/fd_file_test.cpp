@@ -369,6 +369,7 @@ TEST(FdFileSpecialTest, DevicesAndFifosAreWrittenInPlaceNeverReplaced) {
     ADD_FAILURE();
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.Code(), 233u);
+    EXPECT_STREQ(e.what(), texts::kNoProcessOnPipe);  // Linux words, not the bare number
   }
   // With a reader, the text goes to it and the FIFO stays.
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
@@ -390,6 +391,7 @@ TEST(FdFileSpecialTest, DevicesAndFifosAreWrittenInPlaceNeverReplaced) {
       ADD_FAILURE();
     } catch (const EInOutError& e) {
       EXPECT_EQ(e.Code(), 233u);
+      EXPECT_STREQ(e.what(), texts::kNoProcessOnPipe);
     }
   }
   struct stat st;
