@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -38,6 +39,7 @@
 #include "bench/child_process.h"
 #include "bench/step_throughput.h"
 #include "bench/text_generator.h"
+#include "bytepath/kernel_choice.h"
 
 namespace refkanji::bench {
 
@@ -77,20 +79,24 @@ struct Options {
   std::string dir;
   bool keep = false;
   bool stepsOnly = false;  // only the in-process step figures
+  std::vector<std::string> texts;  // given texts, run besides the generated ones
 };
 
 [[noreturn]] void Usage(int code) {
   std::fprintf(code ? stderr : stdout,
                "usage: refkanji_bench [path/to/refkanji] [--size MiB[,MiB...]] [--small MiB]\n"
                "                      [--step MiB] [--runs N] [--seed N] [--dir DIR] [--keep]\n"
-               "                      [--steps-only]\n"
+               "                      [--steps-only] [--text FILE]...\n"
                "  --size   the main file sizes (default 16; 64,256 for the closing figures)\n"
                "  --step   each text of the in-process step figures (default 16)\n"
                "  --small  the second size for the memory check (default size/8)\n"
                "  --runs   runs per figure, the best one counts (default 3)\n"
                "  --dir    where the private work folder goes (default $TMPDIR or /tmp)\n"
                "  --keep   leave the generated files behind\n"
-               "  --steps-only  only the in-process figures of each step\n");
+               "  --steps-only  only the in-process figures of each step\n"
+               "  --text   a given text, run on every kernel tier besides the generated\n"
+               "           ones (UTF-8 mode where it is UTF-8, else ANSI mode); repeatable.\n"
+               "           --size 0 leaves the generated ones out\n");
   std::exit(code);
 }
 
@@ -140,10 +146,13 @@ Options ParseOptions(int argc, char** argv) {
     else if (arg == "--dir") o.dir = next();
     else if (arg == "--keep") o.keep = true;
     else if (arg == "--steps-only") o.stepsOnly = true;
+    else if (arg == "--text") o.texts.push_back(next());
     else if (arg.rfind("-", 0) == 0) Usage(2);
     else o.refkanji = arg;
   }
   if (o.refkanji.empty()) Usage(2);
+  // --size 0: no generated texts, for a run on given ones only.
+  if (o.sizesMiB == std::vector<std::uint64_t>{0}) o.sizesMiB.clear();
   for (std::uint64_t size : o.sizesMiB)
     if (size == 0) Usage(2);
   if (o.runs < 1) Usage(2);
@@ -229,6 +238,9 @@ class CycleRunner {
  public:
   CycleRunner(const Options& options, const Workspace& ws) : options_(options), ws_(ws) {}
 
+  // The kernel tier the program is told to take; empty: its own choice.
+  void SetTier(std::string tier) { tier_ = std::move(tier); }
+
   Cycle Run(const fs::path& master, bool utf8, bool stamp) {
     const fs::path source = ws_.File("source.txt");
     const fs::path stampFile = ws_.File("stamp");
@@ -244,6 +256,7 @@ class CycleRunner {
                    {"TMPDIR", ws_.TempDir().string()},
                    {"REFKANJI_CODEPAGE", "CP932"},
                    {kStampVariable, stampFile.string()}};
+    if (!tier_.empty()) spec.setEnv["REFKANJI_KERNELS"] = tier_;
     spec.stderrPath = ws_.File("refkanji.err").string();
     const ChildRun run = RunChild(spec);
     if (run.exitCode != 0 || !run.errors.empty())
@@ -302,6 +315,7 @@ class CycleRunner {
  private:
   const Options& options_;
   const Workspace& ws_;
+  std::string tier_;
 };
 
 // ----------------------------------------------------------------- tools
@@ -709,6 +723,90 @@ void RunSize(const Options& options, const Workspace& ws, CycleRunner& cycles,
   std::fflush(stdout);
 }
 
+// ------------------------------------------------------- a given text
+
+// Valid UTF-8 with at least one character beyond ASCII: the program's
+// UTF-8 mode; anything else is taken as the code page's text.
+bool LooksLikeUtf8(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  bool beyondAscii = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || i + length > bytes.size() || lead > 0xF4) return false;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+    beyondAscii = beyondAscii || length > 1;
+    i += length;
+  }
+  return beyondAscii;
+}
+
+// One given text: the copy floor, the cycle on each kernel tier this
+// processor runs (steps split by the stamp editor), and the peers, all in
+// the same rounds.
+void RunText(const Options& options, const Workspace& ws, CycleRunner& cycles,
+             const std::string& text) {
+  const fs::path master = ws.File("given.txt");
+  CopyFile(text, master);
+  const bool utf8 = LooksLikeUtf8(master);
+  const std::uint64_t bytes = FileSize(master);
+  std::printf("\n================ %s ================\n", text.c_str());
+  std::printf("%s, %s mode\n", MiB(bytes).c_str(), utf8 ? "UTF-8 (-u)" : "ANSI (CP932)");
+  ReportLoad("at the start");
+
+  std::vector<std::string> tiers;
+  for (const KernelTier tier : kKernelTiers)
+    if (RunnableUtf8Kernels(tier)) tiers.push_back(TierName(tier));
+  std::vector<Cycle> whole(tiers.size(), CycleRunner::NoneYet());
+  std::vector<Cycle> split(tiers.size(), CycleRunner::NoneYet());
+  Floor floor;
+  // The peers: references decoded by nkf, then written back by
+  // uconv with what the target lacks as hexadecimal references.
+  Tool nkfTool({"nkf", "--numchar-input", utf8 ? "-Ww" : "-Sw"}, master, ws.File("nkf.out"));
+  Tool uconvTool({"uconv", "-f", "utf-8", "-t", utf8 ? "utf-8" : "cp932", "--callback",
+                  "escape-xml-hex"},
+                 ws.File("nkf.out"), ws.File("uconv.out"));
+  for (int round = 1; round <= options.runs; ++round) {
+    std::printf("round %d of %d...\n", round, options.runs);
+    std::fflush(stdout);
+    const Floor f = CopyFloor(master, ws);
+    floor.seconds = std::min(floor.seconds, f.seconds);
+    floor.cpu = std::min(floor.cpu, f.cpu);
+    for (std::size_t t = 0; t < tiers.size(); ++t) {
+      cycles.SetTier(tiers[t]);
+      CycleRunner::Keep(split[t], cycles.Run(master, utf8, /*stamp=*/true));
+      CycleRunner::Keep(whole[t], cycles.Run(master, utf8, /*stamp=*/false));
+    }
+    cycles.SetTier("");
+    nkfTool.Run(ws);
+    if (nkfTool.Time().ran) uconvTool.Run(ws);
+  }
+  ReportLoad("at the end");
+
+  std::printf("\n  copy floor %8.3f s  cpu %6.3f s\n", floor.seconds, floor.cpu);
+  std::printf("  %-8s %9s %8s %9s %9s %9s %11s\n", "tier", "cycle", "/floor", "cpu", "step 1",
+              "step 3", "peak RSS");
+  for (std::size_t t = 0; t < tiers.size(); ++t)
+    std::printf("  %-8s %8.3fs %7.2fx %8.3fs %8.3fs %8.3fs %11s\n", tiers[t].c_str(),
+                whole[t].total, whole[t].total / floor.seconds, whole[t].cpu, split[t].step1,
+                split[t].step3, Rss(whole[t].peakRssKiB).c_str());
+  const ToolTime& nkf = nkfTool.Time();
+  const ToolTime& uconv = uconvTool.Time();
+  ToolRow("peer: nkf --numchar-input", nkf, bytes);
+  ToolRow("peer: uconv --callback escape-xml-hex", uconv, nkf.outBytes);
+  if (nkf.ran && uconv.ran && !tiers.empty())
+    std::printf("  peers back to back %8.3f s: %.1fx the best tier's cycle\n",
+                nkf.seconds + uconv.seconds, (nkf.seconds + uconv.seconds) / whole.back().total);
+  for (const Tool* tool : {&nkfTool, &uconvTool}) {
+    std::error_code ec;
+    fs::remove(tool->Output(), ec);
+  }
+  fs::remove(master);
+  std::fflush(stdout);
+}
+
 int Main(int argc, char** argv) {
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const Options options = ParseOptions(argc, argv);
@@ -726,6 +824,8 @@ int Main(int argc, char** argv) {
   std::printf("seed %llu, best of %d runs per figure, warm page cache\n",
               static_cast<unsigned long long>(options.seed), options.runs);
   for (std::uint64_t size : options.sizesMiB) RunSize(options, ws, cycles, size);
+  for (const std::string& text : options.texts) RunText(options, ws, cycles, text);
+  if (options.sizesMiB.empty()) return 0;  // given texts only
   std::printf("\n");
   ReportLoad("before the step figures");
   PrintStepThroughput(options.stepMiB << 20, options.seed, options.runs);

@@ -138,6 +138,31 @@ HANDLE CreateBeside(const std::wstring& prefix, std::wstring& name) {
   return INVALID_HANDLE_VALUE;
 }
 
+// A name in `prefix` (a folder and its separator) that no file has yet,
+// for the system to create; empty when none is found.
+std::wstring UnusedNameBeside(const std::wstring& prefix, const wchar_t* suffix) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    wchar_t unique[16];
+    std::swprintf(unique, 16, L"%08lX",
+                  (GetCurrentProcessId() << 16) ^ GetTickCount() ^ (++counter * 0x9E37u));
+    const std::wstring name = prefix + L"~rk" + unique + suffix;
+    if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        GetLastError() == ERROR_FILE_NOT_FOUND)
+      return name;
+  }
+  return {};
+}
+
+}  // namespace
+
+ReplaceFileCall& ReplaceFileFunction() {
+  static ReplaceFileCall call = &ReplaceFileW;
+  return call;
+}
+
+namespace {
+
 // The new file beside the user's (a ReplacingWriter's target): it takes
 // the old one's place (keeping its attributes and security) only once it
 // is on the disk. Until then, and for good if anything fails before, the
@@ -169,16 +194,47 @@ class ReplacingFile : public FileHandle {
     };
     if (newFile_) {
       if (!takeTheName()) Fail();
-    } else if (!ReplaceFileW(target_.c_str(), replacement_.c_str(), nullptr,
-                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+      replacement_.clear();
+      return;
+    }
+    // With a backup name, a failure leaves the user's file under one name
+    // or the other; without one, ReplaceFile may leave it under none
+    // (ERROR_UNABLE_TO_MOVE_REPLACEMENT, 1176).
+    const std::wstring backup = UnusedNameBeside(FolderPrefix(target_), L".bak");
+    if (!ReplaceFileFunction()(target_.c_str(), replacement_.c_str(),
+                               backup.empty() ? nullptr : backup.c_str(),
+                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
       const DWORD error = GetLastError();
       // Gone meanwhile: the new text simply takes its name.
-      if (error != ERROR_FILE_NOT_FOUND || !takeTheName()) throw EInOutError(error);
+      if (error == ERROR_FILE_NOT_FOUND && !Exists(backup) && takeTheName()) {
+        replacement_.clear();
+        return;
+      }
+      PutBackOrName(backup, error);
+      throw EInOutError(error);
     }
     replacement_.clear();
+    if (!backup.empty()) DeleteFileW(backup.c_str());
   }
 
  private:
+  static bool Exists(const std::wstring& path) {
+    return !path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+  // After a failed replace that moved the user's file to `backup` and
+  // stopped there (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, 1177): the file
+  // goes back under its name; where it cannot, it stays under the backup
+  // name, which the failure then names.
+  void PutBackOrName(const std::wstring& backup, DWORD error) const {
+    if (!Exists(backup)) return;
+    if (!Exists(target_) &&
+        MoveFileExW(backup.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH) != 0)
+      return;
+    EInOutError failure(error);
+    failure.SetOriginalCopy(Utf8FromWide(backup));
+    throw failure;
+  }
+
   HandleFile file_;
   std::wstring replacement_;
   std::wstring target_;

@@ -3,6 +3,8 @@
 // name the system can hold is reached.
 #pragma once
 
+#include <windows.h>
+
 #include <memory>
 
 #include "platform/platform.h"
@@ -28,5 +30,11 @@ std::unique_ptr<FileHandle> OpenOwnFile(const ByteString& path);
 // Creates a new empty file; false when the name is taken.
 bool CreateNew(const ByteString& path);
 FileIdentity IdentifyFile(const ByteString& path);
+
+// The call that puts a new file in the old one's place (ReplaceFileW's
+// shape). Tests put a stand-in here that fails as Windows can.
+using ReplaceFileCall = BOOL(WINAPI*)(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup,
+                                      DWORD flags, LPVOID exclude, LPVOID reserved);
+ReplaceFileCall& ReplaceFileFunction();
 
 }  // namespace refkanji::win32

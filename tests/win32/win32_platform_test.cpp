@@ -15,6 +15,7 @@
 #include "messages/errors.h"
 #include "messages/texts.h"
 #include "shell/command_line.h"
+#include "platform/win32/handle_file.h"
 #include "platform/win32/wide_path.h"
 #include "tests/win32/test_files.h"
 
@@ -514,6 +515,81 @@ TEST_F(Win32PlatformTest, ReplacingKeepsWhatTheSystemKeeps) {
   if (!wine) {
     EXPECT_EQ(after, attributes);
     EXPECT_EQ(dacl(), before);
+  }
+}
+
+// Stand-ins for ReplaceFileW that fail as Windows does, with a backup
+// name and without one.
+BOOL WINAPI FailsToMoveTheReplacement(LPCWSTR replaced, LPCWSTR, LPCWSTR backup, DWORD, LPVOID,
+                                      LPVOID) {
+  // With a backup name both files keep theirs; without one the user's is
+  // gone.
+  if (!backup) DeleteFileW(replaced);
+  SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+  return FALSE;
+}
+BOOL WINAPI FailsAfterTheBackup(LPCWSTR replaced, LPCWSTR, LPCWSTR backup, DWORD, LPVOID,
+                                LPVOID) {
+  // The user's file is left under the backup name, or under one nobody
+  // knows.
+  MoveFileW(replaced, backup ? backup : (std::wstring(replaced) + L"~unknown").c_str());
+  SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+  return FALSE;
+}
+BOOL WINAPI FailsAfterTheBackupWithTheNameTaken(LPCWSTR replaced, LPCWSTR replacement,
+                                                LPCWSTR backup, DWORD flags, LPVOID exclude,
+                                                LPVOID reserved) {
+  FailsAfterTheBackup(replaced, replacement, backup, flags, exclude, reserved);
+  CreateDirectoryW(replaced, nullptr);  // nothing can go back under the name
+  SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+  return FALSE;
+}
+
+TEST_F(Win32PlatformTest, AFailedReplaceLeavesTheUsersFileUnderItsNameOrNamesIt) {
+  struct {
+    const char* name;
+    ReplaceFileCall call;
+    unsigned long code;
+    bool underItsName;  // else under the name the failure gives
+  } const cases[] = {
+      {"the replacement not moved", &FailsToMoveTheReplacement, ERROR_UNABLE_TO_MOVE_REPLACEMENT,
+       true},
+      {"moved to the backup", &FailsAfterTheBackup, ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, true},
+      {"moved, and its name taken", &FailsAfterTheBackupWithTheNameTaken,
+       ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, false},
+  };
+  struct Restore {
+    ~Restore() { ReplaceFileFunction() = &ReplaceFileW; }
+  } restore;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder here;
+    const std::string path = here / "notes.txt";
+    testing::WriteBytes(path, "old text");
+    auto out = platform.OpenWriteBack(path);
+    ASSERT_EQ(out->Choice().way, WriteBackWay::Replace);
+    out->Write("new", 3);
+    ReplaceFileFunction() = c.call;
+    unsigned long code = 0;
+    std::string named;
+    try {
+      out->Close();
+    } catch (const EInOutError& failure) {
+      code = failure.Code();
+      named = failure.OriginalCopy();
+    }
+    ReplaceFileFunction() = &ReplaceFileW;
+    out.reset();
+    EXPECT_EQ(code, c.code);
+    if (c.underItsName) {
+      EXPECT_EQ(testing::ReadBytes(path), "old text");
+      EXPECT_EQ(named, "");
+      EXPECT_EQ(testing::ListNames(here.path(), ""), "notes.txt") << "nothing else is left";
+    } else {
+      ASSERT_NE(named, "");
+      EXPECT_EQ(testing::ReadBytes(named), "old text");
+      RemoveDirectoryA(path.c_str());
+    }
   }
 }
 
