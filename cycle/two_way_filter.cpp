@@ -359,6 +359,13 @@ void TTwoWayFilter::FromWorkFile() {
   }
   work.Close();
   source.Close();
+  // Written, but without something the file had: said, and not a failure.
+  if (const std::vector<std::string> lost = writeBack->NotKept(); !lost.empty()) {
+    std::string names;
+    for (const std::string& name : lost) names += (names.empty() ? "" : ", ") + name;
+    platform_.ShowMessageAbout(FileSubject(platform_, FSourceFile, texts::kStandardOutput),
+                               texts::kNotKeptPrefix + names);
+  }
 }
 
 }  // namespace refkanji

@@ -85,6 +85,11 @@ inline constexpr char kSourceChanged[] =
     "\u307B\u304B\u306E\u30D7\u30ED\u30B0\u30E9\u30E0\u3067\u5909\u66F4"
     "\u3055\u308C\u305F\u305F\u3081\u3001\u66F8\u304D\u623B\u3057\u307E"
     "\u305B\u3093\u3067\u3057\u305F";
+// 次の属性は保持できませんでした: <names> (after a write-back that
+// succeeded without keeping everything the file had)
+inline constexpr char kNotKeptPrefix[] =
+    "\u6B21\u306E\u5C5E\u6027\u306F\u4FDD\u6301\u3067\u304D"
+    "\u307E\u305B\u3093\u3067\u3057\u305F: ";
 // 標準入力 (the name of the standard input in a message)
 inline constexpr char kStandardInput[] = "\u6A19\u6E96\u5165\u529B";
 // 標準出力 (the name of the standard output in a message)

@@ -51,6 +51,13 @@ class InPlaceWriter final : public WriteBackFile {
   }
   ByteString OriginalCopy() const override { return copy_; }
   bool LeftAsItWas() const override { return leftAsItWas_; }
+  // A target that can lose something by being written says what.
+  std::vector<std::string> NotKept() const override {
+    if constexpr (requires(const Target& target) { target.NotKept(); })
+      return target_.NotKept();
+    else
+      return {};
+  }
 
   void Close() override {
     if (!cut_) {

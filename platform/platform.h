@@ -55,6 +55,9 @@ class WriteBackFile : public FileHandle {
   // After Close: true when the new text was the old one byte for byte, so
   // that the file was left as it was (no new file, no new time stamp).
   virtual bool LeftAsItWas() const { return false; }
+  // After Close: what the file had that could not be kept ("setgid"), in
+  // the words of the system's tools; empty when everything was kept.
+  virtual std::vector<std::string> NotKept() const { return {}; }
 
  private:
   WriteBackChoice choice_;

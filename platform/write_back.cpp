@@ -10,6 +10,7 @@ WriteBackChoice ChooseWriteBack(const WriteBackFacts& facts) {
   if (!facts.exists) return {Replace, NewFile};
   if (facts.otherNames) return {InPlaceWithCopy, OtherNames};
   if (facts.keptLink) return {InPlaceWithCopy, KeptLink};
+  if (facts.mountedOn) return {InPlaceWithCopy, MountedOn};
   if (!facts.fileBesideMade()) return {InPlaceWithCopy, NoFileBeside};
   if (!facts.fileBesideKeepsAll()) return {InPlaceWithCopy, CannotKeepAll};
   return {Replace, PlainFile};

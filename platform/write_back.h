@@ -12,12 +12,14 @@
 //    sees the new text.
 // 5. A link the system cannot follow to its end (a dangling chain; a
 //    Windows reparse point): in place, so that the link stays a link.
-// 6. No file can be made beside it (a folder the user may not write to):
+// 6. Another file is mounted on it (a bind mount): its name cannot be
+//    taken by another file, so in place.
+// 7. No file can be made beside it (a folder the user may not write to):
 //    in place.
-// 7. The file made beside it cannot have everything the old one has
+// 8. The file made beside it cannot have everything the old one has
 //    (owner, group, mode, ACL: a group-shared file of another owner): in
 //    place.
-// 8. Anything else: replaced whole, so that a failure part-way (a full
+// 9. Anything else: replaced whole, so that a failure part-way (a full
 //    disk) leaves the old file as it was.
 //
 // In place, a complete copy of the old content is made in the temp folder
@@ -43,6 +45,7 @@ enum class WriteBackReason {
   NewFile,
   OtherNames,
   KeptLink,
+  MountedOn,
   NoFileBeside,
   CannotKeepAll,
   PlainFile,
@@ -63,6 +66,7 @@ struct WriteBackFacts {
   bool exists = true;
   bool otherNames = false;
   bool keptLink = false;
+  bool mountedOn = false;
   std::function<bool()> fileBesideMade = [] { return true; };
   std::function<bool()> fileBesideKeepsAll = [] { return true; };
 };

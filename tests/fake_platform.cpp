@@ -113,6 +113,7 @@ class InPlaceFile : public MemoryWriter {
     platform_.Touch(path_);
   }
   void RemoveCopy(const ByteString& copy) { platform_.files.erase(copy); }
+  std::vector<std::string> NotKept() const { return platform_.notKept[path_]; }
 };
 
 class FakeProcess : public ProcessHandle {

@@ -37,6 +37,8 @@ class FakePlatform : public Platform {
   // The user's files written in place (their other names must stay), with
   // a copy of the old content kept at "<temp>/original-of-<name>".
   std::set<ByteString> inPlace;
+  // What writing a file in place could not keep of it ("setgid").
+  std::map<ByteString, std::vector<std::string>> notKept;
   // One wait result after another; the last one stays (overrides
   // waitResult when not empty).
   std::vector<WaitResult> waitResults;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -104,6 +105,11 @@ const Case kCases[] = {
        return s;
      }()},
     {"line_longer_than_blocks", std::string(50000, 'x') + "\r\nshort\r\n" + std::string(70000, 'y')},
+    {"lines_of_many_blocks_in_parts", [] {
+       std::string s;
+       for (int i = 0; i < 40000; ++i) s += "ab,cd. ";
+       return s + "\r\n" + s + "\r" + s;
+     }()},
     {"refused_first_line", "no!\r\nfine\r\n"},
     {"refused_line_deep_in", [] {
        std::string s;
@@ -139,6 +145,48 @@ INSTANTIATE_TEST_SUITE_P(
              std::to_string(std::get<2>(info.param)) +
              (std::get<3>(info.param) ? "_checked_whole" : "_checked_by_line");
     });
+
+// A line many blocks long is read in parts where it can be cut, so that
+// no block grows with it; one with no place to cut comes whole.
+TEST(LineBlockConverterTest, ALongLineComesInPartsOfAboutABlock) {
+  struct {
+    const char* name;
+    std::string line;
+    bool inParts;
+  } const cases[] = {
+      {"commas", [] {
+         std::string s;
+         while (s.size() < (4u << 20)) s += "abc,def.";
+         return s;
+       }(), true},
+      {"no place to cut", std::string(1u << 20, 'x'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakePlatform platform;
+    platform.files["in"] = c.line + "\r\n";
+    TextReader reader(platform, "in", true, testing::ProgramKernels().findLineBreak);
+    std::size_t largest = 0, blocks = 0;
+    {
+      TextWriter writer(platform, "out", [&] { return platform.CreateWorkFile("out"); });
+      LineBlockConverter converter({2, 64 * 1024});
+      EXPECT_EQ(converter.Run(reader, writer, {Doubled, kNoRepertoire}, 2,
+                              [&](std::string_view block) {
+                                largest = std::max(largest, block.size());
+                                ++blocks;
+                              }),
+                0u);
+      writer.Close();
+    }
+    EXPECT_EQ(platform.files["out"], OneByOne(c.line).output);
+    if (c.inParts) {
+      EXPECT_GT(blocks, 8u);
+      EXPECT_LE(largest, 1u << 20) << "a block grew with the line";
+    } else {
+      EXPECT_EQ(blocks, 1u);
+    }
+  }
+}
 
 // A read that fails part way: the blocks read before it are written first
 // (as when lines go one by one), then the failure comes out.

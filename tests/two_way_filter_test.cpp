@@ -428,6 +428,20 @@ TEST_F(CycleTest, AnEditOfNothingLeavesTheSourceAlone) {
   }
 }
 
+// Written, but without something the file had: named on one line, and
+// the run still succeeds.
+TEST_F(CycleTest, WhatCouldNotBeKeptIsNamedAfterTheWriteBack) {
+  platform.files = {{"src.txt", "a\r\n"}};
+  platform.inPlace = {"src.txt"};
+  platform.notKept["src.txt"] = {"setgid", "security.capability"};
+  platform.editor = [this](const ByteString& path) { platform.files[path] = "b\r\n"; };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(platform.files["src.txt"], "b\r\n");
+  EXPECT_EQ(platform.messages, std::vector<std::string>{texts::kNotKeptPrefix +
+                                                        std::string("setgid, security.capability")});
+  EXPECT_TRUE(platform.errorBoxes.empty());
+}
+
 TEST_F(CycleTest, AStopWhileTheEditorRunsKeepsOnlyAnEdit) {
   const std::string stopped = std::string("SIGTERM") + texts::kStoppedSuffix + ".";
   platform.stopSignal = "SIGTERM";

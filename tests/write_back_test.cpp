@@ -52,6 +52,11 @@ const ChoiceRow kChoices[] = {
      {InPlaceWithCopy, OtherNames}, 0},
     {"link_not_followed_to_its_end", Facts(false, false, true, false, true), true, true,
      {InPlaceWithCopy, KeptLink}, 0},
+    {"mounted_on", [] {
+       WriteBackFacts facts = Facts(false, false, true, false, false);
+       facts.mountedOn = true;
+       return facts;
+     }(), true, true, {InPlaceWithCopy, MountedOn}, 0},
     {"folder_not_writable", Facts(false, false, true, false, false), false, true,
      {InPlaceWithCopy, NoFileBeside}, 1},
     {"group_shared_file_of_another_owner", Facts(false, false, true, false, false), true, false,

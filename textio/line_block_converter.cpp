@@ -27,7 +27,8 @@ constexpr unsigned kMostWorkers = 8;
 struct Job {
   ByteBlock in;
   ByteBlock out;
-  std::size_t lines = 0;    // lines converted
+  bool endsInLine = false;  // the last line goes on in the next block
+  std::size_t lines = 0;    // lines converted and ended
   bool refused = false;     // the line after those was refused
   std::exception_ptr error;  // the conversion could not be done
   bool done = false;
@@ -55,6 +56,7 @@ void ConvertBlock(const BlockWork& work, Job& job) {
                                                                        : conversion.line;
     const SafeChars& safeChars = *conversion.safeChars;
     const std::size_t perByte = work.capacityPerByte;
+    const char* const blockEnd = job.in.data() + job.in.size();
     ForEachLine(job.in.view(), work.findLineBreak, [&](std::string_view line) {
       if (line.size() > (SIZE_MAX - 2) / perByte) throw std::bad_alloc();
       char* const at = job.out.MakeRoom(perByte * line.size() + 2);
@@ -62,6 +64,11 @@ void ConvertBlock(const BlockWork& work, Job& job) {
       if (!end) {
         job.refused = true;
         return false;
+      }
+      // A part of a line that the next block goes on with has no break.
+      if (job.endsInLine && line.data() + line.size() == blockEnd) {
+        job.out.SetEnd(end);
+        return true;
       }
       end[0] = '\r';
       end[1] = '\n';
@@ -227,6 +234,7 @@ std::size_t LineBlockConverter::Run(TextReader& in, TextWriter& out, const LineC
       Job& job = *idle.front();
       try {
         reading = in.ReadLines(job.in, blockBytes);
+        job.endsInLine = in.BlockEndsInLine();
         if (reading && readBlock) readBlock(job.in.view());
       } catch (...) {
         // The blocks before it come first, as when lines go one by one.

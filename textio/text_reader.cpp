@@ -97,10 +97,67 @@ std::size_t EndOfWholeLines(const char* block, std::size_t size, std::size_t fro
   return 0;
 }
 
+// How many times a block's size a line may grow before it is handed on
+// in parts.
+constexpr std::size_t kLongLineBlocks = 4;
+
+// A byte behind which a line may be cut: see CutInLine.
+bool EndsAPart(unsigned char c) {
+  switch (c) {
+    case '!': case '"': case '%': case '\'': case '(': case ')': case '*': case ',':
+    case '.': case '/': case ':': case '<': case '=': case '>': case '?':
+      return true;
+    default:
+      // Control characters, but no blank, TAB or line break.
+      return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+  }
+}
+
 }  // namespace
+
+std::size_t CutInLine(const char* line, std::size_t size, LineCutScan& scan) {
+  std::size_t at = scan.scanned;
+  while (at < size) {
+    if (scan.inReference) {
+      const void* const close = std::memchr(line + at, ';', size - at);
+      if (!close) {
+        at = size;
+        break;
+      }
+      at = static_cast<std::size_t>(static_cast<const char*>(close) - line) + 1;
+      scan.inReference = false;
+      continue;
+    }
+    // Outside a reference up to the next "&": the last place there.
+    const void* const amp = std::memchr(line + at, '&', size - at);
+    const std::size_t next = amp ? static_cast<std::size_t>(static_cast<const char*>(amp) - line)
+                                 : size;
+    for (std::size_t cut = std::min(next, size - 1); cut >= std::max<std::size_t>(at, 1); --cut) {
+      const auto before = static_cast<unsigned char>(line[cut - 1]);
+      const auto after = static_cast<unsigned char>(line[cut]);
+      if ((EndsAPart(before) && after < 0x80) ||
+          (scan.utf8 && before >= 0x80 && after >= 0xC2 && after != 0xEF)) {
+        scan.lastCut = cut;
+        break;
+      }
+    }
+    if (next + 1 >= size) {  // no "&", or one whose next byte is not read yet
+      at = next;
+      break;
+    }
+    scan.inReference = line[next + 1] == '#';
+    at = next + (scan.inReference ? 2 : 1);
+  }
+  scan.scanned = at;
+  return scan.lastCut;
+}
 
 bool TextReader::ReadLines(ByteBlock& block, std::size_t atLeast) {
   atLeast = std::max<std::size_t>(atLeast, 1);
+  const std::size_t longLine = kLongLineBlocks * atLeast;
+  LineCutScan cutScan;
+  cutScan.utf8 = utf8_;
+  blockEndsInLine_ = false;
   block.Clear();
   // What the last call read beyond its last whole line comes first. The
   // capacity is reserved at once, with some to spare for a longer rest
@@ -122,6 +179,11 @@ bool TextReader::ReadLines(ByteBlock& block, std::size_t atLeast) {
     }
     cut = EndOfWholeLines(block.data(), block.size(), searched, atEnd_);
     if (cut != 0 || atEnd_) break;
+    if (block.size() >= longLine) {
+      cut = CutInLine(block.data(), block.size(), cutScan);
+      blockEndsInLine_ = cut != 0;
+      if (blockEndsInLine_) break;
+    }
     // One line longer than the block so far: read on.
     searched = block.size() == 0 ? 0 : block.size() - 1;
     atLeast = block.size() + std::max<std::size_t>(atLeast, 64 * 1024);

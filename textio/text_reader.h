@@ -38,7 +38,15 @@ class TextReader {
   // ForEachLine to split; false at the end. Read straight into `block`,
   // so that a block may be handed on while the next is read. Not to be
   // mixed with ReadLine, and LineNumber does not count these lines.
+  //
+  // A line much longer than `atLeast` is handed on in parts, so that
+  // memory stays flat whatever the longest line: a block then ends inside
+  // the line (BlockEndsInLine), at a place where nothing can be cut apart
+  // (see CutInLine). A line with no such place comes whole.
   bool ReadLines(ByteBlock& block, std::size_t atLeast);
+  // Whether the last block ReadLines gave ends inside a line, which the
+  // next block goes on with.
+  bool BlockEndsInLine() const { return blockEndsInLine_; }
   // 1 for the first line read.
   std::size_t LineNumber() const { return lineNumber_; }
   // The finder it splits lines with, for ForEachLine.
@@ -63,6 +71,26 @@ class TextReader {
   bool atEnd_ = false;   // the file has no more bytes
   std::size_t lineNumber_ = 0;
   bool blockRead_ = false;  // ReadLines has handed out bytes
+  bool blockEndsInLine_ = false;
 };
+
+// Where a line may be cut into parts that convert on their own as the
+// whole line does, in every mode and direction: outside every reference
+// (from "&#" to the first ";" after it, whatever lies between), behind an
+// ASCII byte below 0x40 that is no part of a reference's syntax (so it is
+// no trail byte of CP932 nor part of a UTF-8 sequence, and no two
+// references to a surrogate pair are cut apart), in front of an ASCII
+// byte (so no part starts with a byte-order mark or a trail byte). In
+// UTF-8 text, also between two characters beyond ASCII, in front of any
+// lead byte but EF (which starts U+FEFF).
+struct LineCutScan {
+  bool utf8 = false;
+  std::size_t scanned = 0;   // bytes of the line looked at so far
+  bool inReference = false;  // an "&#" before them has no ";" yet
+  std::size_t lastCut = 0;   // the last place found; 0: none
+};
+// Looks on through line[0, size) from where `scan` stopped, a line that
+// starts outside any reference; the last place to cut, or 0.
+std::size_t CutInLine(const char* line, std::size_t size, LineCutScan& scan);
 
 }  // namespace refkanji

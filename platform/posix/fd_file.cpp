@@ -4,12 +4,14 @@
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "messages/errors.h"
 #include "messages/texts.h"
@@ -22,9 +24,12 @@
 #include "platform/posix/errno_map.h"
 #include "platform/posix/file_metadata.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/source_place.h"
 #include "platform/posix/standard_streams.h"
 
 namespace refkanji::posix {
+
+void (*writeBackStepHook)(WriteBackStep step) = nullptr;
 
 namespace {
 
@@ -184,17 +189,6 @@ class FdFile : public FileHandle {
   }
 };
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Six random letters or digits, for a name nobody can guess ahead.
 std::string RandomTag() {
   static constexpr char kLetters[] =
@@ -230,18 +224,18 @@ int CreateBeside(int dir, mode_t mode, std::string& name) {
 // that leaves the old file as it was.
 class ReplacingFile : public FileHandle {
  public:
-  // `original`: the old file, open, and its status (none for a new file).
-  ReplacingFile(int fd, int dir, std::string temporary, std::string targetName, int original,
+  // `temporary`: the new file's name in the place's folder; `original`:
+  // the old file, open, and its status (none for a new file).
+  ReplacingFile(int fd, SourcePlace place, std::string temporary, int original,
                 const struct stat* originalStatus)
       : file_(fd, true, true),
-        dir_(dir),
+        place_(std::move(place)),
         original_(original),
-        temporary_(std::move(temporary)),
-        targetName_(std::move(targetName)) {
+        temporary_(std::move(temporary)) {
     if (originalStatus) originalStatus_ = *originalStatus;
   }
   ~ReplacingFile() override {
-    if (!temporary_.empty()) ::unlinkat(dir_.get(), temporary_.c_str(), 0);
+    if (!temporary_.empty()) ::unlinkat(place_.Folder(), temporary_.c_str(), 0);
   }
 
   std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
@@ -256,10 +250,32 @@ class ReplacingFile : public FileHandle {
       Fail();
     }
     file_.Close();
-    if (::renameat(dir_.get(), temporary_.c_str(), dir_.get(), targetName_.c_str()) != 0) Fail();
+    if (writeBackStepHook) writeBackStepHook(WriteBackStep::Renaming);
+    // The name must still be the old file's (or, for a new file, no
+    // file's): whatever another user put there meanwhile is not replaced.
+    const int folder = place_.Folder();
+    if (original_.get() >= 0) {
+      struct stat now;
+      if (!place_.Status(now) || now.st_dev != originalStatus_.st_dev ||
+          now.st_ino != originalStatus_.st_ino)
+        ThrowChangedMeanwhile();
+      if (::renameat(folder, temporary_.c_str(), folder, place_.Name().c_str()) != 0) Fail();
+    } else if (::renameat2(folder, temporary_.c_str(), folder, place_.Name().c_str(),
+                           RENAME_NOREPLACE) != 0) {
+      if (errno == EEXIST) ThrowChangedMeanwhile();
+      // A file system without RENAME_NOREPLACE: a link gives the new name
+      // without replacing anything either.
+      if (errno != EINVAL && errno != ENOSYS) Fail();
+      if (::linkat(folder, temporary_.c_str(), folder, place_.Name().c_str(), 0) != 0) {
+        if (errno == EEXIST) ThrowChangedMeanwhile();
+        Fail();
+      }
+      ::unlinkat(folder, temporary_.c_str(), 0);
+    }
     temporary_.clear();
-    // The new name should reach the disk too; a failure here loses nothing.
-    ::fsync(dir_.get());
+    // The new name should reach the disk too; a failure here loses nothing
+    // (nor can a folder held only to search in be synchronised).
+    ::fsync(folder);
     // The old file, now without a name, is freed at its last close: for
     // a large one that takes a while, which need not hold up the rest.
     if (original_.get() >= 0 && originalStatus_.st_size >= kCloseInBackgroundFrom)
@@ -268,17 +284,22 @@ class ReplacingFile : public FileHandle {
 
  private:
   FdFile file_;
-  ScopedFd dir_;
+  SourcePlace place_;
   ScopedFd original_;
   struct stat originalStatus_ {};
   std::string temporary_;
-  std::string targetName_;
 };
 
 // The user's file, written in place by an InPlaceWriter.
 class InPlaceTarget : public FdFile {
  public:
-  InPlaceTarget(int fd, mode_t mode) : FdFile(fd, true, true), mode_(mode) {}
+  InPlaceTarget(int fd, mode_t mode) : FdFile(fd, true, true), mode_(mode) {
+    std::vector<char> value(256);
+    const ssize_t size = ::fgetxattr(fd, kCapability, value.data(), value.size());
+    if (size >= 0) capability_.assign(value.data(), static_cast<std::size_t>(size));
+    hadCapability_ = size >= 0;
+  }
+  std::vector<std::string> NotKept() const { return notKept_; }
 
   void CutAt(off_t offset) {
     if (::ftruncate(Descriptor(), offset) != 0) Fail();
@@ -292,11 +313,23 @@ class InPlaceTarget : public FdFile {
     struct stat st;
     if (::fstat(Descriptor(), &st) == 0 && (st.st_mode & 07777) != mode_)
       [[maybe_unused]] int ignored = ::fchmod(Descriptor(), mode_);
+    if (::fstat(Descriptor(), &st) == 0) {
+      if ((mode_ & S_ISUID) && !(st.st_mode & S_ISUID)) notKept_.push_back("setuid");
+      if ((mode_ & S_ISGID) && !(st.st_mode & S_ISGID)) notKept_.push_back("setgid");
+    }
+    // So have the file capabilities, which only root may give again.
+    if (hadCapability_ && ::fgetxattr(Descriptor(), kCapability, nullptr, 0) < 0 &&
+        ::fsetxattr(Descriptor(), kCapability, capability_.data(), capability_.size(), 0) != 0)
+      notKept_.push_back(kCapability);
     FdFile::Close();
   }
 
  private:
+  static constexpr char kCapability[] = "security.capability";
   mode_t mode_;
+  bool hadCapability_ = false;
+  std::string capability_;
+  std::vector<std::string> notKept_;
 };
 
 // Copies everything `from` holds into a new private file in `directory`;
@@ -329,28 +362,39 @@ std::string CopyToTempFolder(int from, const ByteString& directory) {
   return path;
 }
 
+// The file at `place` opened again to read it, when it is still the file
+// `st` describes; -1 where it cannot be read (a write-only file).
+int ReopenToRead(const SourcePlace& place, const struct stat& st) {
+  ScopedFd reader(place.Open(O_RDONLY | O_NOCTTY));
+  if (reader.get() < 0) {
+    // Gone, or a link put in its place.
+    if (errno == ENOENT || (errno == ELOOP && !place.KeptLink())) ThrowChangedMeanwhile();
+    return -1;
+  }
+  struct stat readerStatus;
+  if (::fstat(reader.get(), &readerStatus) != 0) Fail();
+  if (readerStatus.st_dev != st.st_dev || readerStatus.st_ino != st.st_ino)
+    ThrowChangedMeanwhile();
+  return reader.release();
+}
+
 // The user's file as it is, to compare the new text with; null where it
 // cannot be read (a write-only file): the text is then written.
-std::unique_ptr<FileHandle> OldContent(const std::string& target) {
-  const int fd = ::open(target.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+std::unique_ptr<FileHandle> OldContent(const SourcePlace& place, const struct stat& st) {
+  const int fd = ReopenToRead(place, st);
   return fd < 0 ? nullptr : std::make_unique<FdFile>(fd, true, false);
 }
 
 std::unique_ptr<WriteBackFile> WriteInPlace(WriteBackChoice choice, ScopedFd& writer,
-                                            const std::string& target, const struct stat& st,
+                                            const SourcePlace& place, const struct stat& st,
                                             const ByteString& tempDirectory) {
   std::string copy;
   if (st.st_size > 0) {
-    ScopedFd reader(::open(target.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
-    struct stat readerStatus;
-    if (reader.get() < 0 || ::fstat(reader.get(), &readerStatus) != 0) Fail();
-    if (readerStatus.st_dev != st.st_dev || readerStatus.st_ino != st.st_ino) {
-      errno = EAGAIN;  // replaced meanwhile
-      Fail();
-    }
+    ScopedFd reader(ReopenToRead(place, st));
+    if (reader.get() < 0) Fail();
     copy = CopyToTempFolder(reader.get(), tempDirectory);
   }
-  return std::make_unique<InPlaceWriter<InPlaceTarget>>(choice, copy, OldContent(target),
+  return std::make_unique<InPlaceWriter<InPlaceTarget>>(choice, copy, OldContent(place, st),
                                                         writer.release(), st.st_mode & 07777);
 }
 
@@ -358,8 +402,8 @@ std::unique_ptr<WriteBackFile> WriteInPlace(WriteBackChoice choice, ScopedFd& wr
 // own to keep. A FIFO without a reader is refused rather than waited on.
 // The descriptor stays non-blocking, so that a stop signal can end a wait
 // on a reader that takes nothing.
-std::unique_ptr<FileHandle> OpenStream(const std::string& target, bool fifo) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+std::unique_ptr<FileHandle> OpenStream(const SourcePlace& place, bool fifo) {
+  const int fd = place.Open(O_WRONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (fifo && errno == ENXIO) throw ErrnoError(EPIPE);  // no reader, as a write finds it
     Fail();
@@ -400,6 +444,17 @@ std::unique_ptr<FileHandle> OpenForReading(const ByteString& path) {
   if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))
     throw EUnsupportedFile(texts::kUnsupportedFile);
   return std::make_unique<FdFile>(file.release(), true, false);
+}
+
+std::unique_ptr<FileHandle> OpenSource(const ByteString& path, std::optional<SourcePlace>& place) {
+  auto file = OpenForReading(path);
+  place.reset();
+  if (path.empty()) return file;
+  place.emplace(path);
+  struct stat read;
+  if (::fstat(static_cast<FdFile&>(*file).Descriptor(), &read) != 0) Fail();
+  place->RememberRead(read);
+  return file;
 }
 
 std::unique_ptr<FileHandle> OpenOwnFile(const ByteString& path) {
@@ -449,47 +504,45 @@ std::unique_ptr<FileHandle> WriteCreatedFile(int created, const ByteString& path
 
 std::unique_ptr<WriteBackFile> OpenWriteBack(const ByteString& path,
                                              const ByteString& tempDirectory) {
-  WriteBackFacts facts;
   if (path.empty()) {
+    WriteBackFacts facts;
     facts.standardOutput = true;
     return std::make_unique<StreamWriter>(ChooseWriteBack(facts), StandardOutput());
   }
-  // Through a symbolic link, the file it points to is the one written.
-  std::string target = path;
-  bool resolved = false;
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-    resolved = true;
-  }
+  return OpenWriteBack(SourcePlace(path), tempDirectory);
+}
+
+std::unique_ptr<WriteBackFile> OpenWriteBack(const SourcePlace& place,
+                                             const ByteString& tempDirectory) {
+  WriteBackFacts facts;
   struct stat st {};
-  ScopedFd original, dir, beside;
+  ScopedFd original, beside;
   std::string temporary;
-  const auto openFolder = [&] {
-    dir.reset(::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) Fail();
-  };
-  if (::stat(target.c_str(), &st) != 0) {
+  if (!place.Status(st)) {
     if (errno != ENOENT) Fail();
     facts.exists = false;
+  } else if (!place.IsTheFileRead(st)) {
+    ThrowChangedMeanwhile();
   } else if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
     facts.device = true;
   } else {
     // Refuse what writing in place would refuse (a read-only file, a
     // directory) before anything is made.
-    original.reset(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    original.reset(place.Open(O_WRONLY | O_NOCTTY));
     if (original.get() < 0) Fail();
-    if (::fstat(original.get(), &st) != 0) Fail();
+    struct stat opened;
+    if (::fstat(original.get(), &opened) != 0) Fail();
+    if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) ThrowChangedMeanwhile();
+    st = opened;
     if (!S_ISREG(st.st_mode)) {
       errno = EACCES;
       Fail();
     }
     facts.otherNames = st.st_nlink > 1;
-    struct stat link;
-    facts.keptLink = !resolved && ::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    facts.keptLink = place.KeptLink();
+    facts.mountedOn = place.MountedOn();
     facts.fileBesideMade = [&] {
-      openFolder();
-      beside.reset(CreateBeside(dir.get(), 0600, temporary));
+      beside.reset(CreateBeside(place.Folder(), 0600, temporary));
       if (beside.get() >= 0) return true;
       // A folder the user may not write to: the file itself may still be.
       if (errno == EACCES || errno == EPERM) return false;
@@ -497,31 +550,37 @@ std::unique_ptr<WriteBackFile> OpenWriteBack(const ByteString& path,
     };
     facts.fileBesideKeepsAll = [&] {
       if (CopyMetadata(original.get(), beside.get(), st)) return true;
-      ::unlinkat(dir.get(), temporary.c_str(), 0);
+      ::unlinkat(place.Folder(), temporary.c_str(), 0);
       return false;
     };
   }
+  if (writeBackStepHook) writeBackStepHook(WriteBackStep::Checked);
   const WriteBackChoice choice = ChooseWriteBack(facts);
   switch (choice.way) {
     case WriteBackWay::Stream:
-      return std::make_unique<StreamWriter>(choice, OpenStream(target, S_ISFIFO(st.st_mode)));
+      return std::make_unique<StreamWriter>(choice, OpenStream(place, S_ISFIFO(st.st_mode)));
     case WriteBackWay::InPlaceWithCopy:
-      return WriteInPlace(choice, original, target, st, tempDirectory);
+      return WriteInPlace(choice, original, place, st, tempDirectory);
     case WriteBackWay::Replace:
       break;
   }
   if (!facts.exists) {
     // A new file: made as creating it in place would make it (umask, the
     // folder's default ACL).
-    openFolder();
-    beside.reset(CreateBeside(dir.get(), 0666, temporary));
+    beside.reset(CreateBeside(place.Folder(), 0666, temporary));
     if (beside.get() < 0) Fail();
-    return std::make_unique<ReplacingWriter<ReplacingFile>>(
-        choice, nullptr, beside.release(), dir.release(), temporary, NameOf(target), -1, nullptr);
+    return std::make_unique<ReplacingWriter<ReplacingFile>>(choice, nullptr, beside.release(),
+                                                            place, temporary, -1, nullptr);
+  }
+  std::unique_ptr<FileHandle> old;
+  try {
+    old = OldContent(place, st);
+  } catch (...) {
+    ::unlinkat(place.Folder(), temporary.c_str(), 0);
+    throw;
   }
   return std::make_unique<ReplacingWriter<ReplacingFile>>(
-      choice, OldContent(target), beside.release(), dir.release(), temporary, NameOf(target),
-      original.release(), &st);
+      choice, std::move(old), beside.release(), place, temporary, original.release(), &st);
 }
 
 bool CreateExclusively(const ByteString& path, int* kept) {
@@ -538,10 +597,11 @@ bool CreateExclusively(const ByteString& path, int* kept) {
   return true;
 }
 
-FileIdentity IdentifyFile(const ByteString& path) {
+namespace {
+
+FileIdentity Identity(bool found, const struct stat& st) {
   FileIdentity identity;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return identity;
+  if (!found) return identity;
   identity.exists = true;
   identity.id = static_cast<unsigned long long>(st.st_ino);
   // A device or FIFO is a stream, not content: its times move with every
@@ -552,6 +612,20 @@ FileIdentity IdentifyFile(const ByteString& path) {
   // Catches a change whose modification time was put back (touch -r).
   identity.changed = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
   return identity;
+}
+
+}  // namespace
+
+FileIdentity IdentifyFile(const ByteString& path) {
+  struct stat st;
+  const bool found = ::stat(path.c_str(), &st) == 0;
+  return Identity(found, st);
+}
+
+FileIdentity IdentifyFile(const SourcePlace& place) {
+  struct stat st;
+  const bool found = place.Status(st);
+  return Identity(found, st);
 }
 
 }  // namespace refkanji::posix

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/platform.h"
+#include "platform/posix/source_place.h"
 
 namespace refkanji::posix {
 
@@ -11,6 +13,9 @@ namespace refkanji::posix {
 // (EUnsupportedFile). An empty path is the standard input, which needs
 // the standard output too (see Platform::OpenRead).
 std::unique_ptr<FileHandle> OpenForReading(const ByteString& path);
+// The user's file, read as OpenForReading reads it; `place` is then where
+// it lies, with the file read remembered, for every later step.
+std::unique_ptr<FileHandle> OpenSource(const ByteString& path, std::optional<SourcePlace>& place);
 // The program's own file only: no link, a regular file of this user with
 // one name; otherwise EForeignWorkFile.
 std::unique_ptr<FileHandle> OpenOwnFile(const ByteString& path);
@@ -29,9 +34,23 @@ std::unique_ptr<FileHandle> WriteCreatedFile(int created, const ByteString& path
 // in `tempDirectory`; or, a character device or FIFO, as a stream.
 std::unique_ptr<WriteBackFile> OpenWriteBack(const ByteString& path,
                                              const ByteString& tempDirectory);
+// The same through the place where the file was read: a file there that
+// is not the one read is refused with the "changed meanwhile" failure.
+std::unique_ptr<WriteBackFile> OpenWriteBack(const SourcePlace& place,
+                                             const ByteString& tempDirectory);
 // A new empty file, mode 0600, never through a link; false when the name
 // is taken. With `kept`, its descriptor (open for writing) is left there.
 bool CreateExclusively(const ByteString& path, int* kept = nullptr);
 FileIdentity IdentifyFile(const ByteString& path);
+FileIdentity IdentifyFile(const SourcePlace& place);
+
+// The points of the write-back where a test may act, between a check and
+// the step that relies on it (another user swapping a folder there). The
+// hook is null in the program.
+enum class WriteBackStep {
+  Checked,   // the file found still the one read, nothing written yet
+  Renaming,  // the new file complete, about to take the old one's name
+};
+extern void (*writeBackStepHook)(WriteBackStep step);
 
 }  // namespace refkanji::posix

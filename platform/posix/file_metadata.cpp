@@ -1,5 +1,7 @@
 #include "platform/posix/file_metadata.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -73,6 +75,24 @@ bool CopyAttributes(int from, int to) {
   return true;
 }
 
+// The inode flags chattr sets (+S, +d, +A, +C and the like) that a file's
+// owner may give a new file. Append-only and immutable are not among
+// them: such a file is refused before the editor starts.
+constexpr int kKeptFlags = (FS_FL_USER_MODIFIABLE | FS_NOCOW_FL) & ~(FS_APPEND_FL | FS_IMMUTABLE_FL);
+
+bool CopyInodeFlags(int from, int to) {
+  int wanted = 0, present = 0;
+  // A file system without such flags has none to keep.
+  if (::ioctl(from, FS_IOC_GETFLAGS, &wanted) != 0) return errno == ENOTTY || errno == EOPNOTSUPP;
+  wanted &= kKeptFlags;
+  if (::ioctl(to, FS_IOC_GETFLAGS, &present) != 0) return wanted == 0;
+  if ((present & kKeptFlags) == wanted) return true;
+  int flags = (present & ~kKeptFlags) | wanted;
+  if (::ioctl(to, FS_IOC_SETFLAGS, &flags) != 0) return false;
+  // A flag the file system does not take may be dropped without a word.
+  return ::ioctl(to, FS_IOC_GETFLAGS, &present) == 0 && (present & kKeptFlags) == wanted;
+}
+
 }  // namespace
 
 bool CopyMetadata(int from, int to, const struct stat& original) {
@@ -86,6 +106,7 @@ bool CopyMetadata(int from, int to, const struct stat& original) {
   // The ACL comes with the attributes, and with it the permission bits it
   // stands for.
   if (!CopyAttributes(from, to)) return false;
+  if (!CopyInodeFlags(from, to)) return false;
   // The system may have dropped a bit without a word (set-group-ID for a
   // group the user is not in).
   if (::fstat(to, &now) != 0) return false;

@@ -139,7 +139,12 @@ LocalTime PosixPlatform::Now() {
 }
 
 std::unique_ptr<FileHandle> PosixPlatform::OpenRead(const ByteString& path) {
-  return OpenForReading(path);
+  sourcePath_ = path;
+  return OpenSource(path, sourcePlace_);
+}
+
+const SourcePlace* PosixPlatform::HeldPlace(const ByteString& path) const {
+  return sourcePlace_ && path == sourcePath_ ? &*sourcePlace_ : nullptr;
 }
 
 std::unique_ptr<FileHandle> PosixPlatform::OpenWorkFile(const ByteString& path) {
@@ -155,6 +160,8 @@ std::unique_ptr<FileHandle> PosixPlatform::CreateWorkFile(const ByteString& path
 }
 
 std::unique_ptr<WriteBackFile> PosixPlatform::OpenWriteBack(const ByteString& path) {
+  if (const SourcePlace* place = HeldPlace(path))
+    return posix::OpenWriteBack(*place, TempDirectory());
   return posix::OpenWriteBack(path, TempDirectory());
 }
 
@@ -166,11 +173,17 @@ bool PosixPlatform::CreateExclusive(const ByteString& path) {
   return true;
 }
 
-void PosixPlatform::CheckWritable(const ByteString& path) { CheckWriteBack(path); }
+void PosixPlatform::CheckWritable(const ByteString& path) {
+  if (const SourcePlace* place = HeldPlace(path)) return CheckWriteBack(*place);
+  CheckWriteBack(path);
+}
 
 void PosixPlatform::Delete(const ByteString& path) { ::unlink(path.c_str()); }
 
-FileIdentity PosixPlatform::Identify(const ByteString& path) { return IdentifyFile(path); }
+FileIdentity PosixPlatform::Identify(const ByteString& path) {
+  if (const SourcePlace* place = HeldPlace(path)) return IdentifyFile(*place);
+  return IdentifyFile(path);
+}
 
 bool PosixPlatform::AnsiToUtf16(std::string_view bytes, std::u16string& out) {
   return codePage_.ToUtf16(bytes, out);

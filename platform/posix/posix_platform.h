@@ -2,10 +2,12 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/posix/iconv_code_page.h"
+#include "platform/posix/source_place.h"
 
 namespace refkanji::posix {
 
@@ -55,12 +57,18 @@ class PosixPlatform : public Platform {
   void ShowMessageAbout(const std::string& subject, const std::string& text) override;
 
  private:
+  // The source file's place, held from its read on, and its path: every
+  // later step on that path goes through it.
+  const SourcePlace* HeldPlace(const ByteString& path) const;
+
   std::vector<ByteString> arguments_;
   IconvCodePage codePage_;
   // The files CreateExclusive made, each still open from its creation
   // until CreateWorkFile takes it: their content goes into the file made
   // then, never into one another user put under the name meanwhile.
   std::map<ByteString, int> created_;
+  ByteString sourcePath_;
+  std::optional<SourcePlace> sourcePlace_;
 };
 
 }  // namespace refkanji::posix

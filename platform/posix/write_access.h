@@ -3,11 +3,16 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/posix/source_place.h"
 
 namespace refkanji::posix {
 
 // Throws the access-denied error the write-back would meet: the file is
-// not writable. Anything else is left for the write-back.
+// not writable, or is append-only or immutable (chattr +a, +i). Anything
+// else is left for the write-back.
 void CheckWriteBack(const ByteString& path);
+// The same for the file at the place where it was read: another file
+// there now is refused with the "changed meanwhile" failure.
+void CheckWriteBack(const SourcePlace& place);
 
 }  // namespace refkanji::posix

@@ -70,6 +70,58 @@ TEST_F(EditCycleTest, CarriesTheFileThroughTheEditorInBothModes) {
   }
 }
 
+// A line of megabytes goes through in parts, so that memory stays flat;
+// it comes back as its parts would, each a line of its own.
+TEST_F(EditCycleTest, ALineOfMegabytesComesBackWhole) {
+  struct {
+    std::vector<std::string> mode;
+    std::vector<std::string> parts;  // each ends where a line may be cut
+  } const cases[] = {
+      {{"-u"},
+       {"A&#x3042;&#12354;&#233;\t&#x1F600;\xE6\x97\xA5,", "&amp;&#x4G;&#xD83D;&#xDE00;x.",
+        "\xE3\x81\x82\xEF\xBB\xBF &# 65;(", "\xEF\xBD\x9E&#0x41;)"}},
+      {{},
+       {"\x82\xA0&#x00E9;\x81\x60\xB1,", "&#x9DD7;\x8A\x4F&#xD842;&#xDFB7;.",
+        "\x83\x5C\x95\x5C(", "&#165;\x5C)"}},
+  };
+  UseRecordingEditor();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode.empty() ? "ANSI" : "UTF-8");
+    std::string asLines, asOneLine;
+    for (const std::string& part : c.parts) asLines += part + "\n";
+    while (asOneLine.size() < (3u << 20))
+      for (const std::string& part : c.parts) asOneLine += part;
+    asOneLine += "\n";
+    const auto run = [&](const std::string& source, std::string& seen, std::string& back) {
+      runner.WriteFile("src.txt", source);
+      std::vector<std::string> arguments = c.mode;
+      arguments.push_back(runner.Path("src.txt"));
+      const RunResult result = runner.Run(arguments);
+      EXPECT_EQ(result.exitCode, 0) << result.standardError;
+      seen = runner.ReadFile("seen");
+      back = runner.ReadFile("src.txt");
+    };
+    std::string seenParts, backParts, seenWhole, backWhole;
+    run(asLines, seenParts, backParts);
+    run(asOneLine, seenWhole, backWhole);
+    // What the parts give, run together as the one line gives it.
+    const auto repeated = [&](const std::string& lines, std::size_t times) {
+      std::string one;
+      for (std::size_t at = 0; at < lines.size();) {
+        const std::size_t end = lines.find("\r\n", at);
+        one += lines.substr(at, end - at);
+        at = end + 2;
+      }
+      std::string whole;
+      for (std::size_t i = 0; i < times; ++i) whole += one;
+      return whole + "\r\n";
+    };
+    const std::size_t times = (asOneLine.size() - 1) / (asLines.size() - c.parts.size());
+    EXPECT_TRUE(seenWhole == repeated(seenParts, times)) << "the work file differs";
+    EXPECT_TRUE(backWhole == repeated(backParts, times)) << "the source came back otherwise";
+  }
+}
+
 // Code page 932 under any of glibc's names for it is Windows' table,
 // which reads bytes 80, A0 and FD..FF that glibc's refuses; another code
 // page is iconv's, whatever it refuses.
@@ -304,6 +356,43 @@ TEST_F(EditCycleTest, DoesNotOverwriteASourceChangedDuringTheEdit) {
                  texts::kRecoveryPrefix + work));
   EXPECT_EQ(runner.ReadFile("src.txt"), "theirs\r\n");
   EXPECT_EQ(runner.ReadFile(work), "mine\r\n");
+}
+
+// A folder on the path, or the file itself, swapped for a symbolic link
+// while the user edits: the write-back goes to the folder the file was
+// read from, never where the link points, or is refused with the edit kept.
+TEST_F(EditCycleTest, WritesBackWhereTheSourceWasReadWhateverIsSwappedMeanwhile) {
+  struct {
+    const char* name;
+    std::string swap;     // shell commands run in $DIR by the editor
+    std::string written;  // where the file read is afterwards
+    bool refused;
+  } const cases[] = {
+      {"a folder on the path", "mv d d.moved && ln -s elsewhere d", "d.moved/src.txt", false},
+      {"the file", "mv d/src.txt d/src.moved && ln -s ../elsewhere/src.txt d/src.txt",
+       "d/src.moved", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRunner run;
+    ASSERT_EQ(mkdir(run.Path("d").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(run.Path("elsewhere").c_str(), 0755), 0);
+    run.WriteFile(run.Path("d/src.txt"), "old\r\n");
+    run.WriteFile(run.Path("elsewhere/src.txt"), "precious\r\n");
+    run.SetEditorCommand(run.MakeEditor("printf %s \"$1\" > \"$DIR/path\"; cd \"$DIR\" && " +
+                                        c.swap + " && printf 'mine\\r\\n' > \"$1\""));
+    const RunResult result = run.Run({"-u", run.Path("d/src.txt")});
+    EXPECT_EQ(result.exitCode, c.refused ? 1 : 0) << result.standardError;
+    if (c.refused) {
+      const std::string work = run.ReadFile("path");
+      EXPECT_EQ(result.standardError,
+                Line(run.Path("d/src.txt") + ": " + texts::kSourceChanged + std::string(".\n") +
+                     texts::kRecoveryPrefix + work));
+      EXPECT_EQ(run.ReadFile(work), "mine\r\n");
+    }
+    EXPECT_EQ(run.ReadFile(run.Path(c.written)), c.refused ? "old\r\n" : "mine\r\n");
+    EXPECT_EQ(run.ReadFile(run.Path("elsewhere/src.txt")), "precious\r\n");
+  }
 }
 
 // An editor may take SIGUSR1 for a task of its own and go on running:

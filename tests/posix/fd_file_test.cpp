@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <iostream>
 #include <thread>
 
@@ -124,6 +127,94 @@ TEST_F(FdFileTest, ReplacesWhatALinkPointsToAndKeepsHardLinks) {
   Write(target, "both names", true);
   EXPECT_EQ(scratch.ReadFile(second), "both names");
 }
+
+// Another user who owns a folder on the path swaps something between the
+// write-back's check and its write: the write lands where the file was
+// read, or is refused, and never reaches what the swap points to.
+enum class Swapped { Folder, File };
+struct RaceCase {
+  const char* name;
+  bool inPlace;  // the file has a second name, so it is written in place
+  WriteBackStep when;
+  Swapped swapped;
+  bool refused;  // else written to the file read, in its folder
+};
+
+void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.name; }
+
+class FdFileRaceTest : public ::testing::TestWithParam<RaceCase> {
+ protected:
+  static void Swap(WriteBackStep step) {
+    if (step != current->when) return;
+    const std::string folder = runner->Path("d");
+    if (current->swapped == Swapped::Folder) {
+      ASSERT_EQ(rename(folder.c_str(), runner->Path("d.moved").c_str()), 0);
+      ASSERT_EQ(symlink(runner->Path("elsewhere").c_str(), folder.c_str()), 0);
+    } else {
+      ASSERT_EQ(rename((folder + "/a.txt").c_str(), (folder + "/a.moved").c_str()), 0);
+      ASSERT_EQ(symlink(runner->Path("elsewhere/a.txt").c_str(), (folder + "/a.txt").c_str()), 0);
+    }
+  }
+  void TearDown() override { writeBackStepHook = nullptr; }
+
+  testing::ProgramRunner scratch;
+  static inline const RaceCase* current = nullptr;
+  static inline const testing::ProgramRunner* runner = nullptr;
+};
+
+TEST_P(FdFileRaceTest, WritesWhereTheFileWasReadOrNowhere) {
+  const RaceCase& c = GetParam();
+  ASSERT_EQ(mkdir(scratch.Path("d").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(scratch.Path("elsewhere").c_str(), 0755), 0);
+  scratch.WriteFile(scratch.Path("d/a.txt"), "old");
+  scratch.WriteFile(scratch.Path("elsewhere/a.txt"), "precious");
+  if (c.inPlace) {
+    ASSERT_EQ(link(scratch.Path("d/a.txt").c_str(), scratch.Path("d/b.txt").c_str()), 0);
+  }
+  std::optional<SourcePlace> place;
+  {
+    auto source = OpenSource(scratch.Path("d/a.txt"), place);
+    char buffer[16];
+    while (source->Read(buffer, sizeof buffer) != 0) {
+    }
+  }
+  ASSERT_TRUE(place);
+  current = &c;
+  runner = &scratch;
+  writeBackStepHook = Swap;
+  std::string failure;
+  try {
+    auto file = OpenWriteBack(*place, scratch.TempDir());
+    EXPECT_EQ(file->Choice().way == WriteBackWay::Replace, !c.inPlace);
+    file->Write("new", 3);
+    file->Close();
+  } catch (const Exception& e) {
+    failure = e.Message();
+  }
+  writeBackStepHook = nullptr;
+  EXPECT_EQ(failure, c.refused ? texts::kSourceChanged : "");
+  const std::string read =
+      scratch.Path(c.swapped == Swapped::Folder ? "d.moved/a.txt" : "d/a.moved");
+  EXPECT_EQ(scratch.ReadFile(read), c.refused ? "old" : "new");
+  EXPECT_EQ(scratch.ReadFile(scratch.Path("elsewhere/a.txt")), "precious");
+  EXPECT_EQ(Entries(scratch.Path("elsewhere")), std::vector<std::string>{"a.txt"});
+  const std::vector<std::string> readFolder =
+      Entries(scratch.Path(c.swapped == Swapped::Folder ? "d.moved" : "d"));
+  EXPECT_EQ(std::count_if(readFolder.begin(), readFolder.end(),
+                          [](const std::string& n) { return n.starts_with(".refkanji-"); }),
+            0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, FdFileRaceTest,
+    ::testing::Values(
+        RaceCase{"FolderAfterTheCheckReplaced", false, WriteBackStep::Checked, Swapped::Folder, false},
+        RaceCase{"FolderBeforeTheRename", false, WriteBackStep::Renaming, Swapped::Folder, false},
+        RaceCase{"FolderAfterTheCheckInPlace", true, WriteBackStep::Checked, Swapped::Folder, false},
+        RaceCase{"FileAfterTheCheckReplaced", false, WriteBackStep::Checked, Swapped::File, true},
+        RaceCase{"FileBeforeTheRename", false, WriteBackStep::Renaming, Swapped::File, true},
+        RaceCase{"FileAfterTheCheckInPlace", true, WriteBackStep::Checked, Swapped::File, true}),
+    [](const ::testing::TestParamInfo<RaceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FdFileTest, RefusesWhatCouldNotBeWrittenInPlace) {
   const std::string directory = scratch.Path("dir");
@@ -279,6 +370,70 @@ TEST(FdFileMetadataTest, KeepsOwnerGroupModeAclAndAttributes) {
     EXPECT_EQ(Entries(scratch.Dir()), (std::vector<std::string>{"config", "shared.txt", "tmp"}));
     EXPECT_TRUE(scratch.TempFiles().empty());
   }
+}
+
+// A group member who writes a set-group-ID file in place (the kernel
+// clears the bit, and only the owner may set it again) is told.
+TEST(FdFileMetadataTest, NamesTheSetGroupIdBitAGroupMemberCouldNotKeep) {
+  if (geteuid() != 0) {
+    std::cout << "skipped: needs root to make another user's file\n";
+    return;
+  }
+  testing::ProgramRunner scratch;
+  chmod(scratch.Dir().c_str(), 0755);
+  chmod(scratch.TempDir().c_str(), 01777);
+  const std::string path = scratch.Path("shared.txt");
+  scratch.WriteFile(path, "old text");
+  ASSERT_EQ(chown(path.c_str(), 1002, 2000), 0);
+  ASSERT_EQ(chmod(path.c_str(), 02770), 0);
+  const std::string tempDir = scratch.TempDir();
+  EXPECT_EQ(AsUser(1001, 1001, {2000}, [&] {
+              try {
+                auto file = OpenWriteBack(path, tempDir);
+                if (file->Choice().way == WriteBackWay::Replace) return 2;
+                file->Write("new text", 8);
+                file->Close();
+                return file->NotKept() == std::vector<std::string>{"setgid"} ? 0 : 3;
+              } catch (const Exception&) {
+                return 1;
+              }
+            }),
+            0);
+  EXPECT_EQ(scratch.ReadFile(path), "new text");
+}
+
+// chattr's +S, +d and +A: a file's owner may set them.
+TEST(FdFileMetadataTest, KeepsTheInodeFlagsWhenReplacing) {
+  testing::ProgramRunner scratch;
+  const std::string path = scratch.Path("flagged.txt");
+  scratch.WriteFile(path, "old text");
+  const auto flagsOf = [](const std::string& file) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = -1;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+    if (fd >= 0) close(fd);
+    return flags;
+  };
+  constexpr int kFlags = FS_SYNC_FL | FS_NODUMP_FL | FS_NOATIME_FL;
+  int flags = flagsOf(path);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  flags |= kFlags;
+  const bool set = flags != -1 && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  if (!set || (flagsOf(path) & kFlags) != kFlags) {
+    std::cout << "skipped: the file system keeps no +S, +d or +A flag\n";
+    return;
+  }
+  struct stat before, after;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  auto file = OpenWriteBack(path, scratch.TempDir());
+  EXPECT_EQ(file->Choice().way, WriteBackWay::Replace);
+  file->Write("new text", 8);
+  file->Close();
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(scratch.ReadFile(path), "new text");
+  EXPECT_EQ(flagsOf(path) & kFlags, kFlags);
 }
 
 TEST(FdFileInPlaceTest, KeepsACopyOfTheOldContentUntilTheWriteIsDone) {

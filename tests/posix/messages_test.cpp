@@ -2,6 +2,8 @@
 // what it is about (`title: subject: text`), in words a user can act on.
 #include <fcntl.h>
 #include <sched.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +56,29 @@ std::string BindMountOverSource(ProgramRunner& r) {
   return "";
 }
 
+// src.txt made append-only or immutable (chattr +a, +i), which root may
+// do on a file system that keeps such flags.
+std::string SetInodeFlag(ProgramRunner& r, int flag) {
+  if (geteuid() != 0) return "needs root to make a file append-only or immutable";
+  const int fd = open(r.Path("src.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  int flags = 0;
+  const bool set = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                   (flags |= flag, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  if (fd >= 0) close(fd);
+  return set ? "" : "the file system keeps no append-only or immutable flag";
+}
+
+void ClearInodeFlags(ProgramRunner& r) {
+  const int fd = open(r.Path("src.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  int flags = 0;
+  if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+      (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0) {
+    flags &= ~(FS_APPEND_FL | FS_IMMUTABLE_FL);
+    ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  }
+  if (fd >= 0) close(fd);
+}
+
 TEST(MessagesTest, NameTheirSubjectInWordsOfTheirOwn) {
   const auto source = [](ProgramRunner& r) { return r.Path("src.txt"); };
   const auto tmp = [](ProgramRunner& r) { return r.Path("no-tmp"); };
@@ -103,13 +128,20 @@ TEST(MessagesTest, NameTheirSubjectInWordsOfTheirOwn) {
          return Invocation{{r.Path("src.txt")}, {}, true};
        },
        source, texts::kAccessDenied},
-      {"a busy file (a bind mount)",
+      {"an append-only file",
        [](ProgramRunner& r) {
          Invocation run{{r.Path("src.txt")}};
-         run.skipped = BindMountOverSource(r);
+         run.skipped = SetInodeFlag(r, FS_APPEND_FL);
          return run;
        },
-       source, texts::kFileBusy},
+       source, texts::kAccessDenied},
+      {"an immutable file",
+       [](ProgramRunner& r) {
+         Invocation run{{r.Path("src.txt")}};
+         run.skipped = SetInodeFlag(r, FS_IMMUTABLE_FL);
+         return run;
+       },
+       source, texts::kAccessDenied},
       {"a missing editor",
        [](ProgramRunner& r) {
          r.SetEditorCommand("/no/such/editor");
@@ -167,6 +199,7 @@ TEST(MessagesTest, NameTheirSubjectInWordsOfTheirOwn) {
     chmod(runner.Path("editor.sh").c_str(), 0755);
     const Invocation run = c.prepare(runner);
     if (!run.skipped.empty()) {
+      ClearInodeFlags(runner);
       table << "  " << c.name << ": skipped, " << run.skipped << "\n";
       continue;
     }
@@ -176,8 +209,7 @@ TEST(MessagesTest, NameTheirSubjectInWordsOfTheirOwn) {
     }
     const RunResult result = run.asOrdinaryUser ? runner.RunAsOrdinaryUser(run.arguments)
                                                 : runner.Run(run.arguments, run.environment);
-    if (std::string(c.name).find("bind mount") != std::string::npos)
-      umount(runner.Path("src.txt").c_str());
+    ClearInodeFlags(runner);
     // The shell's own complaint about a missing program may come first.
     const std::string& err = result.standardError;
     const std::size_t start = err.find(texts::kTitle);
@@ -189,9 +221,35 @@ TEST(MessagesTest, NameTheirSubjectInWordsOfTheirOwn) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(line, expected);
     if (c.check) c.check(runner);
+    // Refused before the editor started: no edit to keep.
+    EXPECT_EQ(result.standardError.find(texts::kRecoveryPrefix), std::string::npos);
+    struct stat source {};
+    if (stat(runner.Path("src.txt").c_str(), &source) == 0 && S_ISREG(source.st_mode)) {
+      EXPECT_EQ(runner.ReadFile("src.txt"), "x\r\n");  // a FIFO's line: its case checks it
+    }
     table << "  " << c.name << ": " << line << "\n";
   }
   std::cout << "Messages:\n" << table.str();
+}
+
+// A file on which another is mounted cannot be renamed over (EBUSY): it
+// is written in place, its old content copied first and the copy removed.
+TEST(MessagesTest, ABindMountedFileIsWrittenInPlace) {
+  ProgramRunner runner;
+  runner.WriteFile("src.txt", "x\r\n");
+  runner.SetEditorCommand(runner.MakeEditor("printf 'edit\\n' > \"$1\""));
+  if (const std::string skipped = BindMountOverSource(runner); !skipped.empty()) {
+    std::cout << "skipped: " << skipped << "\n";
+    return;
+  }
+  const RunResult result = runner.Run({runner.Path("src.txt")});
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_EQ(runner.ReadFile("src.txt"), "edit\r\n");
+  umount(runner.Path("src.txt").c_str());
+  EXPECT_EQ(runner.ReadFile("other.txt"), "edit\r\n");  // the file mounted there
+  EXPECT_EQ(runner.ReadFile("src.txt"), "x\r\n");      // the one under the mount
+  EXPECT_TRUE(runner.TempFiles().empty());
 }
 
 }  // namespace
