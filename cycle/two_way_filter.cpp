@@ -106,7 +106,7 @@ void TTwoWayFilter::BadText(const ByteString& path, std::size_t line,
 void TTwoWayFilter::ToWorkFile() {
   TextReader source(platform_, FSourceFile, /*utf8=*/!FAnsi, setup_.utf8Kernels.findLineBreak);
   if (!FSourceFile.empty()) sourceIdentity_ = platform_.Identify(FSourceFile);
-  TextWriter work(platform_, FWorkFile, [&] { return platform_.CreateWorkFile(FWorkFile); });
+  TextWriter work(platform_, FWorkFile, [&] { return CreateOwnWorkFile(); });
   if (platform_.Habits().workFileByteOrderMark) work.Write(kByteOrderMark);
   if (UsesUtf8BytePath()) {
     if (const std::size_t refused = lineBlocks_.Run(source, work, DecodeStep(setup_), 1))
@@ -187,6 +187,15 @@ void TTwoWayFilter::EditorFailed(const ProcessEnd& ended) {
 
 bool TTwoWayFilter::WorkFileChanged() {
   return platform_.Identify(FWorkFile) != workIdentity_;
+}
+
+std::unique_ptr<FileHandle> TTwoWayFilter::CreateOwnWorkFile() {
+  try {
+    return platform_.CreateWorkFile(FWorkFile);
+  } catch (const EForeignWorkFile&) {
+    workFile_ = WorkFileState::NotOurs;  // not ours to delete either
+    throw;
+  }
 }
 
 std::unique_ptr<FileHandle> TTwoWayFilter::OpenOwnWorkFile() {

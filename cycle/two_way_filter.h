@@ -89,6 +89,9 @@ class TTwoWayFilter {
   EditorOutcome Decide(const EditorEnd& end);
   std::string HandOffQuestion(unsigned long status);
   bool WorkFileChanged();
+  // The platform's calls for the work file; one that finds it is no
+  // longer ours marks it so.
+  std::unique_ptr<FileHandle> CreateOwnWorkFile();
   std::unique_ptr<FileHandle> OpenOwnWorkFile();
 
   // The work file must read as UTF-8 from end to end before a source

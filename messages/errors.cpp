@@ -13,7 +13,6 @@ std::string InOutErrorMessage(unsigned long code) {
     case 100: return texts::kReadBeyondEnd;
     case 101: return texts::kDiskFull;
     case 106: return texts::kNotANumber;
-    case 233: return texts::kNoProcessOnPipe;
     default:
       return texts::kIoErrorPrefix + std::to_string(code) + ")";
   }

@@ -127,11 +127,19 @@ inline constexpr char kTempFolderNotAFolder[] =
 // 一時フォルダー (TMPDIR) に書き込めません
 inline constexpr char kTempFolderNotWritable[] =
     "\u4E00\u6642\u30D5\u30A9\u30EB\u30C0\u30FC (TMPDIR) \u306B\u66F8\u304D\u8FBC\u3081\u307E\u305B\u3093";
+// 一時フォルダー (TMPDIR) はほかのユーザーも書き込めるのに、スティッキービットがありません
+// (another user could put a file of their own in the work file's place)
+inline constexpr char kTempFolderOpenToOthers[] =
+    "\u4E00\u6642\u30D5\u30A9\u30EB\u30C0\u30FC (TMPDIR) \u306F\u307B\u304B\u306E"
+    "\u30E6\u30FC\u30B6\u30FC\u3082\u66F8\u304D\u8FBC\u3081\u308B\u306E\u306B\u3001"
+    "\u30B9\u30C6\u30A3\u30C3\u30AD\u30FC\u30D3\u30C3\u30C8\u304C\u3042\u308A"
+    "\u307E\u305B\u3093";
 // 一時フォルダー (TMPDIR) のパスが長すぎます
 inline constexpr char kTempFolderTooLong[] =
     "\u4E00\u6642\u30D5\u30A9\u30EB\u30C0\u30FC (TMPDIR) \u306E\u30D1\u30B9\u304C\u9577\u3059\u304E\u307E\u3059";
 
-// パイプの他端にプロセスがありません (a FIFO with no reader)
+// パイプの他端にプロセスがありません (Linux: a FIFO or pipe with no reader; a
+// Windows box shows the bare number, 233, as for any code without a text)
 inline constexpr char kNoProcessOnPipe[] =
     "\u30D1\u30A4\u30D7\u306E\u4ED6\u7AEF\u306B\u30D7\u30ED\u30BB"
     "\u30B9\u304C\u3042\u308A\u307E\u305B\u3093";

@@ -197,7 +197,9 @@ class Platform {
   virtual std::unique_ptr<FileHandle> OpenWorkFile(const ByteString& path) = 0;
   // Creates the work file to write: the program's own file, created or
   // cut to zero length in place, readable by the user alone, never
-  // reached through a link.
+  // reached through a link. A system that keeps what CreateExclusive
+  // opened writes through that, and throws EForeignWorkFile when the name
+  // no longer leads to it, writing nothing anywhere.
   virtual std::unique_ptr<FileHandle> CreateWorkFile(const ByteString& path) = 0;
   // Opens the user's file (empty: the standard output) to write it back,
   // the way platform/write_back.h chooses. Failing to open reports what

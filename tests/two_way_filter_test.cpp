@@ -620,9 +620,9 @@ TEST(ErrorBoxTextTest, AppliesTheFullStopRule) {
       {InOutErrorMessage(106),
        "\u5165\u529B\u5024\u304C\u6570\u5024\u3067\u306F\u3042\u308A\u307E\u305B\u3093."},
       {InOutErrorMessage(105), "I/O \u30A8\u30E9\u30FC (105)"},
-      {InOutErrorMessage(233),
-       "\u30D1\u30A4\u30D7\u306E\u4ED6\u7AEF\u306B\u30D7\u30ED\u30BB\u30B9\u304C\u3042\u308A"
-       "\u307E\u305B\u3093."},
+      // No process on the other end of a pipe: a number without a text
+      // of its own in the boxes.
+      {InOutErrorMessage(233), "I/O \u30A8\u30E9\u30FC (233)"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(c.message, ""), c.text);
 }

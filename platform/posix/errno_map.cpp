@@ -36,6 +36,7 @@ const char* OwnText(int errnum) {
     case EIO: return texts::kInputOutputError;
     case EDQUOT: return texts::kQuotaExceeded;
     case EFBIG: return texts::kFileTooLarge;
+    case EPIPE: return texts::kNoProcessOnPipe;  // Windows' 233, which has no text there
     default: return nullptr;
   }
 }
@@ -50,8 +51,8 @@ unsigned long WindowsErrorNumber(int errnum) {
 
 EInOutError ErrnoError(int errnum) {
   const unsigned long code = WindowsErrorNumber(errnum);
-  if (KnownWindowsNumber(errnum)) return EInOutError(code);
   if (const char* text = OwnText(errnum)) return EInOutError(code, text);
+  if (KnownWindowsNumber(errnum)) return EInOutError(code);
   // Anything rarer: the system's own words rather than a bare number.
   return EInOutError(code, texts::kIoErrorPrefix + std::string(std::strerror(errnum)) + ")");
 }

@@ -36,8 +36,6 @@ namespace {
 // The file layer's own numbers for a missing standard stream.
 constexpr unsigned long kNoStandardInput = 104;
 constexpr unsigned long kNoStandardOutput = 105;
-// Windows' number for "no process is on the other end of the pipe".
-constexpr unsigned long kPipeNotConnected = 233;
 
 // Old files from this size on are closed on a thread of their own; a
 // smaller one is freed sooner than a thread is made.
@@ -407,7 +405,7 @@ std::unique_ptr<WriteBackFile> WriteInPlace(WriteBackChoice choice, ScopedFd& wr
 std::unique_ptr<FileHandle> OpenStream(const SourcePlace& place, bool fifo) {
   const int fd = place.Open(O_WRONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    if (fifo && errno == ENXIO) throw EInOutError(kPipeNotConnected);
+    if (fifo && errno == ENXIO) throw ErrnoError(EPIPE);  // no reader, as a write finds it
     Fail();
   }
   auto file = std::make_unique<FdFile>(fd, true, true);
@@ -480,15 +478,27 @@ std::unique_ptr<FileHandle> OpenOwnFile(const ByteString& path) {
 }
 
 std::unique_ptr<FileHandle> CreateWorkFile(const ByteString& path) {
-  // Emptied only when it is not empty already (the work file has just
-  // been made so): ext4 takes a truncation as a sign that a file is being
-  // rewritten, and pushes it to the disk as it is closed, which a
-  // private file deleted after the edit does not need.
-  ScopedFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  // Only ever a new file: an existing one under the name may be anyone's.
+  ScopedFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (fd.get() < 0) Fail();
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) Fail();
-  if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd.get(), 0) != 0) Fail();
+  return std::make_unique<FdFile>(fd.release(), true, false);
+}
+
+std::unique_ptr<FileHandle> WriteCreatedFile(int created, const ByteString& path) {
+  ScopedFd fd(created);
+  // Written only while the name still leads to the file made then, and
+  // that file is still ours alone: otherwise the editor would be handed
+  // somebody else's file.
+  struct stat own, named;
+  if (::fstat(fd.get(), &own) != 0) Fail();
+  if (::lstat(path.c_str(), &named) != 0 || named.st_dev != own.st_dev ||
+      named.st_ino != own.st_ino || own.st_nlink != 1)
+    throw EForeignWorkFile(texts::kForeignWorkFile);
+  // Emptied only when it is not empty already (it has just been made so):
+  // ext4 takes a truncation as a sign that a file is being rewritten, and
+  // pushes it to the disk as it is closed, which a private file deleted
+  // after the edit does not need.
+  if (own.st_size != 0 && ::ftruncate(fd.get(), 0) != 0) Fail();
   return std::make_unique<FdFile>(fd.release(), true, false);
 }
 
@@ -573,11 +583,15 @@ std::unique_ptr<WriteBackFile> OpenWriteBack(const SourcePlace& place,
       choice, std::move(old), beside.release(), place, temporary, original.release(), &st);
 }
 
-bool CreateExclusively(const ByteString& path) {
+bool CreateExclusively(const ByteString& path, int* kept) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (errno == EEXIST) return false;
     Fail();
+  }
+  if (kept) {
+    *kept = fd;
+    return true;
   }
   if (::close(fd) != 0) Fail();
   return true;

@@ -19,9 +19,14 @@ std::unique_ptr<FileHandle> OpenSource(const ByteString& path, std::optional<Sou
 // The program's own file only: no link, a regular file of this user with
 // one name; otherwise EForeignWorkFile.
 std::unique_ptr<FileHandle> OpenOwnFile(const ByteString& path);
-// The work file: created or truncated in place, mode 0600, never through
-// a symbolic link.
+// A work file not made before: created, mode 0600, never through a
+// symbolic link, never over a file that is there already.
 std::unique_ptr<FileHandle> CreateWorkFile(const ByteString& path);
+// The work file CreateExclusively made, written through `created`, the
+// descriptor kept then (taken over), and emptied; the name is not opened
+// again. EForeignWorkFile when the name no longer leads to that file or
+// it has another name too.
+std::unique_ptr<FileHandle> WriteCreatedFile(int created, const ByteString& path);
 // The user's file (empty: the standard output), written back the way
 // platform/write_back.h chooses: replaced (the file a link points to),
 // with the old file's owner, group, mode, ACL and extended attributes, on
@@ -33,7 +38,9 @@ std::unique_ptr<WriteBackFile> OpenWriteBack(const ByteString& path,
 // is not the one read is refused with the "changed meanwhile" failure.
 std::unique_ptr<WriteBackFile> OpenWriteBack(const SourcePlace& place,
                                              const ByteString& tempDirectory);
-bool CreateExclusively(const ByteString& path);
+// A new empty file, mode 0600, never through a link; false when the name
+// is taken. With `kept`, its descriptor (open for writing) is left there.
+bool CreateExclusively(const ByteString& path, int* kept = nullptr);
 FileIdentity IdentifyFile(const ByteString& path);
 FileIdentity IdentifyFile(const SourcePlace& place);
 

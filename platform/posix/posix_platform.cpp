@@ -95,6 +95,10 @@ PosixPlatform::PosixPlatform(std::vector<ByteString> arguments, bool recoverKept
       recoverKeptEdit_(recoverKeptEdit),
       codePage_(CodePageName()) {}
 
+PosixPlatform::~PosixPlatform() {
+  for (const auto& [path, fd] : created_) ::close(fd);
+}
+
 ProgramArguments PosixPlatform::Arguments() { return ArgumentList{arguments_}; }
 
 ByteString PosixPlatform::ReadProfileString(const ByteString& fileName,
@@ -161,7 +165,11 @@ std::unique_ptr<FileHandle> PosixPlatform::OpenWorkFile(const ByteString& path) 
 }
 
 std::unique_ptr<FileHandle> PosixPlatform::CreateWorkFile(const ByteString& path) {
-  return posix::CreateWorkFile(path);
+  const auto created = created_.find(path);
+  if (created == created_.end()) return posix::CreateWorkFile(path);
+  const int fd = created->second;
+  created_.erase(created);
+  return WriteCreatedFile(fd, path);
 }
 
 std::unique_ptr<WriteBackFile> PosixPlatform::OpenWriteBack(const ByteString& path) {
@@ -170,7 +178,13 @@ std::unique_ptr<WriteBackFile> PosixPlatform::OpenWriteBack(const ByteString& pa
   return posix::OpenWriteBack(path, TempDirectory());
 }
 
-bool PosixPlatform::CreateExclusive(const ByteString& path) { return CreateExclusively(path); }
+bool PosixPlatform::CreateExclusive(const ByteString& path) {
+  int fd = -1;
+  if (!CreateExclusively(path, &fd)) return false;
+  if (const auto old = created_.find(path); old != created_.end()) ::close(old->second);
+  created_[path] = fd;
+  return true;
+}
 
 void PosixPlatform::CheckWritable(const ByteString& path) {
   if (const SourcePlace* place = HeldPlace(path)) return CheckWriteBack(*place);

@@ -1,6 +1,7 @@
 // The platform on Linux and other POSIX systems.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,7 @@ class PosixPlatform : public Platform {
   // them on (command_options), and whether it asked to take back the edit
   // kept for the file (--recover).
   explicit PosixPlatform(std::vector<ByteString> arguments, bool recoverKeptEdit = false);
+  ~PosixPlatform() override;
 
   ProgramArguments Arguments() override;
   ByteString ReadProfileString(const ByteString& fileName, const ByteString& section,
@@ -68,6 +70,10 @@ class PosixPlatform : public Platform {
   std::vector<ByteString> arguments_;
   bool recoverKeptEdit_;
   IconvCodePage codePage_;
+  // The files CreateExclusive made, each still open from its creation
+  // until CreateWorkFile takes it: their content goes into the file made
+  // then, never into one another user put under the name meanwhile.
+  std::map<ByteString, int> created_;
   ByteString sourcePath_;
   std::optional<SourcePlace> sourcePlace_;
 };

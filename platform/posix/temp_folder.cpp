@@ -36,6 +36,11 @@ void CheckTempFolder(const ByteString& folder) {
     Refuse(texts::kTempFolderMissing, folder);
   }
   if (!S_ISDIR(st.st_mode)) Refuse(texts::kTempFolderNotAFolder, folder);
+  // Without the sticky bit anyone who may write the folder may also
+  // remove the work file and put a file of their own under its name.
+  // (Group write is left alone: on Debian a user's group is their own.)
+  if ((st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX))
+    Refuse(texts::kTempFolderOpenToOthers, folder);
   if (::access(folder.c_str(), W_OK | X_OK) != 0) Refuse(texts::kTempFolderNotWritable, folder);
 }
 

@@ -7,7 +7,8 @@
 namespace refkanji::posix {
 
 // Throws an Exception naming `folder` when it is missing, is not a
-// folder, cannot be written, or is too long a path for the work file.
+// folder, cannot be written, may be written by other users without the
+// sticky bit, or is too long a path for the work file.
 void CheckTempFolder(const ByteString& folder);
 
 }  // namespace refkanji::posix

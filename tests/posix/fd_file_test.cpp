@@ -25,6 +25,7 @@
 #include "messages/errors.h"
 #include "messages/texts.h"
 #include "platform/posix/background_close.h"
+#include "platform/posix/posix_platform.h"
 #include "platform/posix/signals.h"
 #include "tests/posix/program_runner.h"
 
@@ -523,6 +524,7 @@ TEST(FdFileSpecialTest, DevicesAndFifosAreWrittenInPlaceNeverReplaced) {
     ADD_FAILURE();
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.Code(), 233u);
+    EXPECT_STREQ(e.what(), texts::kNoProcessOnPipe);  // Linux words, not the bare number
   }
   // With a reader, the text goes to it and the FIFO stays.
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
@@ -544,6 +546,7 @@ TEST(FdFileSpecialTest, DevicesAndFifosAreWrittenInPlaceNeverReplaced) {
       ADD_FAILURE();
     } catch (const EInOutError& e) {
       EXPECT_EQ(e.Code(), 233u);
+      EXPECT_STREQ(e.what(), texts::kNoProcessOnPipe);
     }
   }
   struct stat st;
@@ -713,6 +716,63 @@ TEST(FdFileOwnFileTest, ReadsTheWorkFileBackOnlyIfStillOurs) {
       EXPECT_STREQ(e.what(), texts::kForeignWorkFile);
     }
     EXPECT_TRUE(scratch.Exists(path)) << "not ours to delete";
+  }
+}
+
+// The work file is written only through what its exclusive creation
+// opened: whatever comes under its name afterwards gets nothing, and the
+// name is never created again.
+TEST(PosixWorkFileTest, IsWrittenOnlyThroughWhatItsCreationOpened) {
+  testing::ProgramRunner scratch;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> swap;  // null: left alone
+  } const cases[] = {
+      {"left alone", nullptr},
+      {"removed", [](const std::string& p) { unlink(p.c_str()); }},
+      {"another file renamed over it",
+       [&](const std::string& p) {
+         scratch.WriteFile("theirs.txt", "theirs");
+         rename(scratch.Path("theirs.txt").c_str(), p.c_str());
+       }},
+      {"removed, a link put in its place",
+       [&](const std::string& p) {
+         scratch.WriteFile("target.txt", "theirs");
+         unlink(p.c_str());
+         symlink(scratch.Path("target.txt").c_str(), p.c_str());
+       }},
+      {"given a second name", [](const std::string& p) { link(p.c_str(), (p + ".2").c_str()); }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PosixPlatform platform({});
+    const std::string path = scratch.Path("work" + std::to_string(++n) + ".txt");
+    ASSERT_TRUE(platform.CreateExclusive(path));
+    struct stat made, before {};
+    ASSERT_EQ(stat(path.c_str(), &made), 0);
+    if (c.swap) c.swap(path);
+    const bool present = lstat(path.c_str(), &before) == 0;
+    const std::string content = present ? scratch.ReadFile(path) : "";
+    try {
+      auto file = platform.CreateWorkFile(path);
+      file->Write("secret", 6);
+      file->Close();
+      EXPECT_FALSE(c.swap) << "wrote to a file that is no longer the one made";
+      struct stat after;
+      ASSERT_EQ(stat(path.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, made.st_ino);
+      EXPECT_EQ(scratch.ReadFile(path), "secret");
+    } catch (const EForeignWorkFile& e) {
+      EXPECT_TRUE(c.swap);
+      EXPECT_STREQ(e.what(), texts::kForeignWorkFile);
+      struct stat after {};
+      EXPECT_EQ(lstat(path.c_str(), &after) == 0, present) << "created again by name";
+      if (present) {
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(scratch.ReadFile(path), content);
+      }
+    }
   }
 }
 

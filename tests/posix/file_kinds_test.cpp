@@ -149,6 +149,35 @@ TEST_F(FileKindsTest, AFifoWithoutAReaderIsAnErrorNotAWait) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// The source a FIFO: the program has made its work file and waits for the
+// writer, while a file of somebody else's is put under the work file's
+// name. The decoded text must not land in it, nor the editor get it.
+TEST_F(FileKindsTest, AFileSwappedInUnderTheWorkFilesNameGetsNothing) {
+  const std::string fifo = runner.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  runner.WriteFile("theirs", "theirs\n");
+  const pid_t swapper = fork();
+  if (swapper == 0) {
+    for (int tries = 0; tries < 6000 && runner.TempFiles().empty(); ++tries) usleep(10000);
+    for (const std::string& name : runner.TempFiles()) {
+      runner.WriteFile("work-path", runner.TempDir() + "/" + name);
+      rename(runner.Path("theirs").c_str(), (runner.TempDir() + "/" + name).c_str());
+    }
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    [[maybe_unused]] ssize_t put = write(fd, "secret &#x3042;\n", 16);
+    _exit(0);
+  }
+  const RunResult result = runner.Run({"-u", fifo});
+  waitpid(swapper, nullptr, 0);
+  ASSERT_TRUE(runner.Exists("work-path"));
+  const std::string work = runner.ReadFile("work-path");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.standardError, Line(work, texts::kForeignWorkFile + std::string(".")));
+  EXPECT_EQ(runner.ReadFile(work), "theirs\n") << "written through";
+  EXPECT_FALSE(runner.Exists("path")) << "the editor ran";
+  EXPECT_EQ(runner.TempFiles().size(), 1u) << "not ours to delete, and nothing else made";
+}
+
 TEST_F(FileKindsTest, TheLongestNameIsSaved) {
   const std::string source = runner.Path(std::string(250, 'x') + ".txt");
   runner.WriteFile(source, "old\n");

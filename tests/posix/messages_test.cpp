@@ -1,7 +1,7 @@
 // What the Linux program says when something fails: every message names
 // what it is about (`title: subject: text`), in words a user can act on.
-#include <sched.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -39,6 +39,8 @@ struct MessageCase {
   std::function<Invocation(ProgramRunner&)> prepare;
   std::function<std::string(ProgramRunner&)> subject;
   std::string text;  // the first line ends in it (plus the full stop)
+  // What must hold besides, after the run.
+  std::function<void(ProgramRunner&)> check = nullptr;
 };
 
 // src.txt replaced by a bind mount in a mount namespace of this test
@@ -80,6 +82,22 @@ void ClearInodeFlags(ProgramRunner& r) {
 TEST(MessagesTest, NameTheirSubjectInWordsOfTheirOwn) {
   const auto source = [](ProgramRunner& r) { return r.Path("src.txt"); };
   const auto tmp = [](ProgramRunner& r) { return r.Path("no-tmp"); };
+  // A source that shows whether it was read: a FIFO holding a line, kept
+  // open here so that the line stays until somebody reads it.
+  int pipeSource = -1;
+  const auto pipeHoldingALine = [&](ProgramRunner& r) {
+    std::remove(r.Path("src.txt").c_str());
+    mkfifo(r.Path("src.txt").c_str(), 0600);
+    pipeSource = open(r.Path("src.txt").c_str(), O_RDWR | O_NONBLOCK);
+    [[maybe_unused]] ssize_t put = write(pipeSource, "x\r\n", 3);
+  };
+  const auto nothingReadOrMade = [&](ProgramRunner& r) {
+    char line[8] = {};
+    EXPECT_EQ(read(pipeSource, line, sizeof line), 3) << "the source was read";
+    close(pipeSource);
+    EXPECT_TRUE(r.TempFiles().empty());
+    EXPECT_FALSE(r.Exists("edit")) << "the editor ran";
+  };
   const MessageCase cases[] = {
       {"a missing file", [](ProgramRunner& r) { return Invocation{{r.Path("missing.txt")}}; },
        [](ProgramRunner& r) { return r.Path("missing.txt"); }, texts::kFileNotFound},
@@ -103,7 +121,7 @@ TEST(MessagesTest, NameTheirSubjectInWordsOfTheirOwn) {
       {"a read-only file",
        [](ProgramRunner& r) {
          chmod(r.Dir().c_str(), 0777);
-         chmod(r.TempDir().c_str(), 0777);
+         chmod(r.TempDir().c_str(), 01777);
          chmod(r.Path("config").c_str(), 0755);
          chmod(r.Path("config/refkanji.ini").c_str(), 0644);
          chmod(r.Path("src.txt").c_str(), 0444);
@@ -156,6 +174,14 @@ TEST(MessagesTest, NameTheirSubjectInWordsOfTheirOwn) {
          return Invocation{{r.Path("src.txt")}, {}, true};
        },
        [](ProgramRunner& r) { return r.TempDir(); }, texts::kTempFolderNotWritable},
+      {"a TMPDIR others may write, without the sticky bit",
+       [&](ProgramRunner& r) {
+         chmod(r.TempDir().c_str(), 0777);
+         pipeHoldingALine(r);
+         return Invocation{{"-u", r.Path("src.txt")}};
+       },
+       [](ProgramRunner& r) { return r.TempDir(); }, texts::kTempFolderOpenToOthers,
+       nothingReadOrMade},
       {"a TMPDIR too long for the editor's command line",
        [](ProgramRunner& r) {
          return Invocation{{r.Path("src.txt")}, {{"TMPDIR", r.Path(std::string(480, 't'))}}};
@@ -169,7 +195,7 @@ TEST(MessagesTest, NameTheirSubjectInWordsOfTheirOwn) {
     SCOPED_TRACE(c.name);
     ProgramRunner runner;
     runner.WriteFile("src.txt", "x\r\n");
-    runner.SetEditorCommand(runner.MakeEditor("printf 'edit\\n' > \"$1\""));
+    runner.SetEditorCommand(runner.MakeEditor("printf 'edit\\n' > \"$1\"; : > \"$DIR/edit\""));
     chmod(runner.Path("editor.sh").c_str(), 0755);
     const Invocation run = c.prepare(runner);
     if (!run.skipped.empty()) {
@@ -194,9 +220,13 @@ TEST(MessagesTest, NameTheirSubjectInWordsOfTheirOwn) {
                                  c.text + (fullStop ? "." : "");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(line, expected);
+    if (c.check) c.check(runner);
     // Refused before the editor started: no edit to keep.
     EXPECT_EQ(result.standardError.find(texts::kRecoveryPrefix), std::string::npos);
-    EXPECT_EQ(runner.ReadFile("src.txt"), "x\r\n");
+    struct stat source {};
+    if (stat(runner.Path("src.txt").c_str(), &source) == 0 && S_ISREG(source.st_mode)) {
+      EXPECT_EQ(runner.ReadFile("src.txt"), "x\r\n");  // a FIFO's line: its case checks it
+    }
     table << "  " << c.name << ": " << line << "\n";
   }
   std::cout << "Messages:\n" << table.str();

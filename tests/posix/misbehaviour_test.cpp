@@ -148,13 +148,18 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
          std::remove(r.Path("src.txt").c_str());
          mkdir(r.Path("src.txt").c_str(), 0700);
        }},
+      {"TMPDIR anyone may write, with the sticky bit", "printf 'edit\\n' > \"$1\"", "edit\r\n",
+       [](ProgramRunner& r) {
+         r.WriteFile("src.txt", kOriginal);
+         chmod(r.TempDir().c_str(), 01777);
+       }},
       {"source is read-only: refused before editing", "printf 'edit\\n' > \"$1\"",
        std::nullopt,
        [](ProgramRunner& r) {
          r.WriteFile("src.txt", kOriginal);
          chmod(r.Path("src.txt").c_str(), 0444);
          chmod(r.Dir().c_str(), 0777);
-         chmod(r.TempDir().c_str(), 0777);
+         chmod(r.TempDir().c_str(), 01777);
          chmod(r.Path("config").c_str(), 0755);
          chmod(r.Path("config/refkanji.ini").c_str(), 0644);
        },
@@ -168,7 +173,7 @@ TEST(MisbehaviourTest, ThePromiseHoldsWhateverGoesWrong) {
            chmod(r.Path(name).c_str(), 0666);
          }
          chmod(r.Dir().c_str(), 0555);
-         chmod(r.TempDir().c_str(), 0777);
+         chmod(r.TempDir().c_str(), 01777);
          chmod(r.Path("src.txt").c_str(), 0666);
          chmod(r.Path("config").c_str(), 0755);
          chmod(r.Path("config/refkanji.ini").c_str(), 0644);

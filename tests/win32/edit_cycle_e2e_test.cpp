@@ -675,6 +675,70 @@ const OutcomeCase kOutcomes[] = {
 INSTANTIATE_TEST_SUITE_P(, EditorOutcome, ::testing::ValuesIn(kOutcomes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- a temp folder with a Japanese name --------------------------------------
+
+// TEMP under a Japanese account name (C:\users\太郎\Temp): the system gives
+// it in the code page, and every box that names a file there must show the
+// name's characters, not its code-page bytes.
+#define TARO_CP932 "\x91\xBE\x98\x59"
+
+struct JapaneseTempCase {
+  const char* name;
+  const char* actions;  // of the scripted editor; "SECOND" is a path of the test's folder
+  // The box's text, `work` being the work file's path in UTF-8.
+  std::string (*box)(const std::string& editor, const std::string& work);
+};
+
+class JapaneseTemp : public EndToEnd, public ::testing::WithParamInterface<JapaneseTempCase> {};
+
+// The code page's bytes as UTF-8, as a box should show them.
+std::string Utf8FromAnsi(const std::string& bytes) {
+  const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                       nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), size);
+  return Utf8(wide);
+}
+
+TEST_P(JapaneseTemp, BoxesNameItsFilesInTheirOwnCharacters) {
+  const JapaneseTempCase& c = GetParam();
+  const std::string source = folder / "a.txt";
+  WriteBytes(source, "a");
+  std::string actions = c.actions;
+  if (const auto at = actions.find("SECOND"); at != std::string::npos)
+    actions.replace(at, 6, folder / "second-name.txt");
+  UseEditor(actions);
+  RunOptions options;
+  options.temp = folder.MakeFolder("users\\" TARO_CP932 "\\Temp");
+  const RunResult result = Run(Quoted(source), options);
+  const std::string work = ReadBytes(name());
+  ASSERT_EQ(work.rfind(options.temp + "\\refkanji", 0), 0u) << work;
+  const std::string workUtf8 = Utf8FromAnsi(work);
+  ASSERT_NE(workUtf8.find("\xE5\xA4\xAA\xE9\x83\x8E"), std::string::npos);  // 太郎
+  EXPECT_EQ(result.exitCode, 1u);
+  EXPECT_EQ(ReadBytes(source), "a");
+  ExpectBox(result, c.box(EditorDoing(actions), workUtf8), /*icon=*/true);
+}
+
+const JapaneseTempCase kJapaneseTemps[] = {
+    {"the_kept_work_file", "--put EFBBBF620D0A --exit 1",
+     [](const std::string& editor, const std::string& work) {
+       return kEditorPrefix + editor + kEndedWithCode + "1" + kEndedSuffix + "\n" +
+              kRecoveryPrefix + work;
+     }},
+    {"a_work_file_no_longer_ours", "--link SECOND",
+     [](const std::string&, const std::string& work) {
+       return texts::kForeignWorkFilePrefix + work + texts::kForeignWorkFileSuffix + ".";
+     }},
+    {"a_line_of_the_work_file_that_is_not_utf8", "--put 820D0A",
+     [](const std::string&, const std::string& work) {
+       return work + texts::kLineOf + "1" + texts::kBadUtf8Suffix + ".\n" + kRecoveryPrefix + work;
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(, JapaneseTemp, ::testing::ValuesIn(kJapaneseTemps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace refkanji::testing
 

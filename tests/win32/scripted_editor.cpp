@@ -11,6 +11,7 @@
 //                       class and caption, to FILE (UTF-8)
 //     --put HEX         replace the work file's content by these bytes
 //     --delete          delete the work file
+//     --link FILE       give the work file a second name, FILE (a hard link)
 //     --wait-event NAME wait until the named event is set
 //     --sleep MS        wait this many milliseconds
 //     --touch FILE      create FILE, empty
@@ -151,6 +152,9 @@ int main(int argc, char** argv) {
         Sleep(static_cast<DWORD>(std::atoi(value.c_str())));
       } else if (action == "--touch") {
         WriteBytes(value, "");
+      } else if (action == "--link") {
+        if (!CreateHardLinkA(value.c_str(), work.c_str(), nullptr))
+          return Fail("cannot link", value);
       } else if (action == "--later") {
         if (i + 1 >= argc - 1) return Fail("missing file for", action);
         const std::string marker = argv[++i];
