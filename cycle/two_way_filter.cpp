@@ -44,6 +44,14 @@ std::string ExitCodeText(unsigned long code) {
   return text;
 }
 
+// Where the decoded source goes when only its check is wanted.
+class DiscardedText : public FileHandle {
+ public:
+  std::size_t Read(char*, std::size_t) override { return 0; }
+  void Write(const char*, std::size_t) override {}
+  void Close() override {}
+};
+
 void RemoveLeadingByteOrderMark(std::u16string& line) {
   if (!line.empty() && line.front() == u'\uFEFF') line.erase(0, 1);
 }
@@ -106,7 +114,12 @@ void TTwoWayFilter::BadText(const ByteString& path, std::size_t line,
 void TTwoWayFilter::ToWorkFile() {
   TextReader source(platform_, FSourceFile, /*utf8=*/!FAnsi, setup_.utf8Kernels.findLineBreak);
   if (!FSourceFile.empty()) sourceIdentity_ = platform_.Identify(FSourceFile);
-  TextWriter work(platform_, FWorkFile, [&] { return CreateOwnWorkFile(); });
+  // Taking back a kept edit, the source is read and checked all the same,
+  // but the kept edit becomes the work file: the work file is made once.
+  TextWriter work(platform_, FWorkFile, [&]() -> std::unique_ptr<FileHandle> {
+    if (!keptEdit_.empty()) return std::make_unique<DiscardedText>();
+    return CreateOwnWorkFile();
+  });
   if (platform_.Habits().workFileByteOrderMark) work.Write(kByteOrderMark);
   if (UsesUtf8BytePath()) {
     if (const std::size_t refused = lineBlocks_.Run(source, work, DecodeStep(setup_), 1))
@@ -153,7 +166,7 @@ void TTwoWayFilter::CopyKeptEdit() {
   std::unique_ptr<FileHandle> kept =
       NamingFile(platform_, keptEdit_, "", [&] { return platform_.OpenWorkFile(keptEdit_); });
   std::unique_ptr<FileHandle> work =
-      NamingFile(platform_, FWorkFile, "", [&] { return platform_.CreateWorkFile(FWorkFile); });
+      NamingFile(platform_, FWorkFile, "", [&] { return CreateOwnWorkFile(); });
   std::string buffer(std::size_t{1} << 16, '\0');
   for (;;) {
     const std::size_t got = NamingFile(platform_, keptEdit_, "",
