@@ -120,15 +120,21 @@ HANDLE CreateInPlace(const std::wstring& path) {
   return file;
 }
 
-// A new file with a short name of its own in `prefix` (a folder and its
-// separator); none when it cannot be made.
-HANDLE CreateBeside(const std::wstring& prefix, std::wstring& name) {
+// A short name of the program's own in `prefix` (a folder and its
+// separator), a new one at each call.
+std::wstring CandidateName(const std::wstring& prefix, const wchar_t* suffix) {
   static unsigned counter = 0;
+  wchar_t unique[16];
+  std::swprintf(unique, 16, L"%08lX",
+                (GetCurrentProcessId() << 16) ^ GetTickCount() ^ (++counter * 0x9E37u));
+  return prefix + L"~rk" + unique + suffix;
+}
+
+// A new file with a short name of its own in `prefix`; none when it
+// cannot be made.
+HANDLE CreateBeside(const std::wstring& prefix, std::wstring& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    wchar_t unique[16];
-    std::swprintf(unique, 16, L"%08lX",
-                  (GetCurrentProcessId() << 16) ^ GetTickCount() ^ (++counter * 0x9E37u));
-    name = prefix + L"~rk" + unique + L".tmp";
+    name = CandidateName(prefix, L".tmp");
     const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
@@ -138,15 +144,11 @@ HANDLE CreateBeside(const std::wstring& prefix, std::wstring& name) {
   return INVALID_HANDLE_VALUE;
 }
 
-// A name in `prefix` (a folder and its separator) that no file has yet,
-// for the system to create; empty when none is found.
+// A name in `prefix` that no file has yet, for the system to create;
+// empty when none is found.
 std::wstring UnusedNameBeside(const std::wstring& prefix, const wchar_t* suffix) {
-  static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    wchar_t unique[16];
-    std::swprintf(unique, 16, L"%08lX",
-                  (GetCurrentProcessId() << 16) ^ GetTickCount() ^ (++counter * 0x9E37u));
-    const std::wstring name = prefix + L"~rk" + unique + suffix;
+    const std::wstring name = CandidateName(prefix, suffix);
     if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES &&
         GetLastError() == ERROR_FILE_NOT_FOUND)
       return name;
