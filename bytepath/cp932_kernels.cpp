@@ -4,6 +4,7 @@
 #include "bytepath/cp932_kernels.h"
 
 #include "bytepath/kernels/avx2/utf8_avx2.h"
+#include "bytepath/kernels/avx512/cp932_avx512.h"
 #include "bytepath/kernels/avx512/utf8_avx512.h"
 #include "bytepath/kernels/plain/cp932_plain.h"
 
@@ -39,10 +40,10 @@ constexpr Cp932Kernels kAvx2Kernels{
 
 constexpr Cp932Kernels kAvx512Kernels{
     .tier = KernelTier::kAvx512,
-    .decode = DecodeReferencesCp932Plain,
+    .decode = DecodeReferencesCp932Avx512,
     .encode = EncodeReferencesCp932Plain,
     .knownUtf8 = KnownUtf8<CheckUtf8Avx512>,
-    .encodeChecked = EncodeReferencesCp932CheckedPlain,
+    .encodeChecked = EncodeReferencesCp932CheckedAvx512,
 };
 
 #endif
