@@ -116,6 +116,11 @@ const std::string kSmile = "\xF0\x9F\x98\x80";     // U+1F600
 const std::string kHigh = "\xED\xA0\xBD";          // D83D in three bytes
 const std::string kLow = "\xED\xB8\x80";           // DE00 in three bytes
 const std::string kBom = "\xEF\xBB\xBF";
+const std::string kKan = "\x8A\xBF";                // 漢 in CP932
+const std::string kKan8 = "\xE6\xBC\xA2";          // 漢 in UTF-8
+const std::string kEAcute8 = "\xC3\xA9";            // U+00E9, outside the repertoire
+const std::string kWaveDash8 = "\xEF\xBD\x9E";     // U+FF5E, outside the repertoire
+const std::string kCircledOne8 = "\xE2\x91\xA0";   // U+2460, outside the repertoire
 
 // Step 1: CP932 lines into the work file's UTF-8.
 const LineCase kDecodeLines[] = {
@@ -197,6 +202,25 @@ const LineCase kEncodeLines[] = {
     {"control_after_16_bytes", Pad(16) + "\t" + Pad(17), Pad(16) + "&#x0009;" + Pad(17)},
     {"e0_and_ed_leads", "\xE0\xA0\x80\xED\x9F\xBF", "&#x0800;&#xD7FF;"},
     {"two_byte_members", "\xCE\xB1\xD0\x96", "\x83\xBF\x84\x47"},
+    // Lines of several 64-byte vectors.
+    {"kanji_run_across_vectors", Times(70, kKan8), Times(70, kKan)},
+    {"kana_and_kanji_run_after_one_byte", "x" + Times(35, kA8 + kKan8),
+     "x" + Times(35, kA + kKan)},
+    {"long_ascii_line", Pad(300), Pad(300)},
+    {"tabs_in_a_long_ascii_line", Pad(63) + "\t" + Pad(64) + "\t" + Pad(70),
+     Pad(63) + "&#x0009;" + Pad(64) + "&#x0009;" + Pad(70)},
+    {"outsiders_at_start_middle_and_end_of_vectors",
+     kEAcute8 + Times(10, kKan8) + kWaveDash8 + Times(10, kA8) + kCircledOne8 + Times(30, kKan8) +
+         "\t" + kEAcute8,
+     "&#x00E9;" + Times(10, kKan) + "&#xFF5E;" + Times(10, kA) + "&#x2460;" + Times(30, kKan) +
+         "&#x0009;&#x00E9;"},
+    {"outsiders_back_to_back_in_a_long_run",
+     Times(20, kA8) + Times(3, kEAcute8 + kWaveDash8) + Times(20, kA8),
+     Times(20, kA) + Times(3, std::string("&#x00E9;&#xFF5E;")) + Times(20, kA)},
+    {"pairs_in_four_bytes_in_a_long_run", Times(20, kKan8) + kSmile + Times(21, kKan8) + kSmile + kSmile,
+     Times(20, kKan) + "&#xD83D;&#xDE00;" + Times(21, kKan) + "&#xD83D;&#xDE00;&#xD83D;&#xDE00;"},
+    {"ascii_and_kana_mixed_across_vectors", Times(30, "ab" + kA8 + "c"),
+     Times(30, "ab" + kA + "c")},
 };
 
 using DecodeLineTest = testing::EveryTierOf<LineCase>;
@@ -265,6 +289,38 @@ TEST_P(Cp932BytePathTest, AWiderRepertoire) {
   EXPECT_EQ(SixteenBitPath(line, false, wider), expected);
   EXPECT_EQ(BytePath(line, k.encode, false, wider), expected);
   EXPECT_EQ(BytePath(line, k.encodeChecked, false, wider), expected);
+}
+
+// Step 3 on characters of each length, carried or not, members or not,
+// at each place around the ends of the first two 64-byte vectors and of
+// the line, after ASCII or after kana; with the program's repertoire and
+// with one that leaves nothing to the printable-ASCII shortcut.
+TEST_P(Cp932BytePathTest, EncodesAtEveryPlaceOfAVector) {
+  const SafeChars wider = testing::AsciiAndHiraganaA(
+      {u'\t', u'\0', u'\u6F22', u'\u03B1', u'\uFF71', u'\uFF5E', u'\u2460'});
+  const std::string characters[] = {kA8,         kKan8,          "\xCE\xB1" /* U+03B1 */,
+                                    kEAcute8,    kWaveDash8,     kCircledOne8,
+                                    "\xEF\xBD\xB1" /* U+FF71 */, kSmile, "\t", "a"};
+  const Cp932Kernels& k = Cp932Of(Kernels());
+  for (const SafeChars* safeChars : {&InitializeConv(), &wider}) {
+    for (const std::string& c : characters) {
+      for (const bool kana : {false, true}) {
+        for (const int at : {0, 1, 2, 3, 52, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 70,
+                             124, 125, 126, 127, 128, 129, 130}) {
+          for (const int after : {0, 1, 2, 3, 40, 70}) {
+            // `at` bytes before the character: ASCII, or kana and one or
+            // two bytes of ASCII to put it there; kanji after it.
+            std::string line = kana ? Times(at / 3, kA8) + Pad(at % 3) : Pad(at);
+            line += c + Times(after / 3, kKan8) + Pad(after % 3);
+            const auto expected = SixteenBitPath(line, false, *safeChars);
+            ASSERT_TRUE(k.knownUtf8 == nullptr || k.knownUtf8(line));
+            EXPECT_EQ(BytePath(line, k.encodeChecked, false, *safeChars), expected)
+                << ::testing::PrintToString(line);
+          }
+        }
+      }
+    }
+  }
 }
 
 // The system converter of code page 932 as the model gives it, so that

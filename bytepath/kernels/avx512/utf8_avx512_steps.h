@@ -1,7 +1,8 @@
 // Steps that the AVX-512 kernels of the byte path (utf8_decode_avx512.cpp,
-// utf8_encode_avx512.cpp) share: both list the places in a block of a
-// line where they have work to do, then copy the text between those
-// places.
+// utf8_encode_avx512.cpp, cp932_encode_avx512.cpp) share: listing the
+// places in a block of a line where there is work to do, copying the
+// text between them, reading code units from UTF-8 64 bytes at a time
+// and writing references.
 #pragma once
 
 #include "bytepath/kernels/x86_targets.h"
@@ -21,6 +22,44 @@ REFKANJI_AVX512 inline __m512i BytePlaces() {
                          45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
                          27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10,
                          9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+}
+
+// A mask of the first n bytes of a vector, all 64 from n = 64 up.
+REFKANJI_AVX512 inline std::uint64_t FirstBytes(std::size_t n) {
+  return n >= 64 ? ~0ull : _bzhi_u64(~0ull, static_cast<unsigned>(n));
+}
+
+// The bytes of half `h` of a vector, one in each 16-bit word.
+REFKANJI_AVX512 inline __m512i WordsOfHalf(__m512i v, int h) {
+  return _mm512_cvtepu8_epi16(h == 0 ? _mm512_castsi512_si256(v) : _mm512_extracti64x4_epi64(v, 1));
+}
+
+// The code unit of the two- or three-byte form that would start at each
+// byte of half `h` of a vector, as 16-bit words: a three-byte one at the
+// bits of `threeByteLeads`, a two-byte one elsewhere (meaningless where
+// no such form starts). `v0`, `v1`, `v2`: the vector's bytes from its
+// start, one and two bytes on.
+REFKANJI_AVX512 inline __m512i UnitsOfHalf(__m512i v0, __m512i v1, __m512i v2, int h,
+                                           std::uint32_t threeByteLeads) {
+  const __m512i b0 = WordsOfHalf(v0, h), b1 = WordsOfHalf(v1, h), b2 = WordsOfHalf(v2, h);
+  const __m512i low6 = _mm512_set1_epi16(0x3F);
+  const __m512i second = _mm512_and_si512(b1, low6);
+  const __m512i two =
+      _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(b0, _mm512_set1_epi16(0x1F)), 6), second);
+  const __m512i three = _mm512_or_si512(
+      _mm512_or_si512(_mm512_slli_epi16(b0, 12), _mm512_slli_epi16(second, 6)), _mm512_and_si512(b2, low6));
+  return _mm512_mask_mov_epi16(two, threeByteLeads, three);
+}
+
+// "&#xHHHH;" for a code unit, as the eight bytes of a word, first in the
+// low byte.
+REFKANJI_AVX512 inline std::uint64_t ReferenceWord(std::uint32_t unit) {
+  // The four digits, highest first, one in each byte; then 0..9 to "0".."9"
+  // and 10..15 to "A".."F".
+  const std::uint32_t digits = __builtin_bswap32(_pdep_u32(unit, 0x0F0F0F0F));
+  const std::uint32_t letters = ((digits + 0x06060606) >> 4) & 0x01010101;
+  const std::uint32_t text = digits + 0x30303030 + letters * 7;
+  return 0x3B00000000782326ull | static_cast<std::uint64_t>(text) << 24;
 }
 
 // Writes the places of the set bits of `mask`, a vector's at offset `at`

@@ -30,27 +30,6 @@ namespace {
 // The length of a UTF-8 form by its lead byte's top four bits.
 constexpr unsigned char kLengthOfLead[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 4};
 
-// "&#xHHHH;" for a code unit, as the eight bytes of a word, first in the
-// low byte.
-REFKANJI_AVX512 inline std::uint64_t ReferenceWord(std::uint32_t unit) {
-  // The four digits, highest first, one in each byte; then 0..9 to "0".."9"
-  // and 10..15 to "A".."F".
-  const std::uint32_t digits = __builtin_bswap32(_pdep_u32(unit, 0x0F0F0F0F));
-  const std::uint32_t letters = ((digits + 0x06060606) >> 4) & 0x01010101;
-  const std::uint32_t text = digits + 0x30303030 + letters * 7;
-  return 0x3B00000000782326ull | static_cast<std::uint64_t>(text) << 24;
-}
-
-// The bytes of half `h` of a vector, one in each 16-bit word.
-REFKANJI_AVX512 inline __m512i WordsOfHalf(__m512i v, int h) {
-  return _mm512_cvtepu8_epi16(h == 0 ? _mm512_castsi512_si256(v) : _mm512_extracti64x4_epi64(v, 1));
-}
-
-// A mask of the first n bytes of a vector, all 64 from n = 64 up.
-REFKANJI_AVX512 inline std::uint64_t FirstBytes(std::size_t n) {
-  return n >= 64 ? ~0ull : _bzhi_u64(~0ull, static_cast<unsigned>(n));
-}
-
 // Whether each two- or three-byte character that starts in half `h` of a
 // vector is a member of the repertoire whose `words` these are: bit k for
 // the character at byte 32 * h + k. `v0`, `v1`, `v2`: the vector's bytes
@@ -59,16 +38,7 @@ REFKANJI_AVX512 inline std::uint32_t MembersOfHalf(__m512i v0, __m512i v1, __m51
                                                    std::uint32_t leads, std::uint32_t threeByteLeads,
                                                    const std::uint32_t* words) {
   if (leads == 0) return 0;
-  const __m512i b0 = WordsOfHalf(v0, h), b1 = WordsOfHalf(v1, h), b2 = WordsOfHalf(v2, h);
-  const __m512i low6 = _mm512_set1_epi16(0x3F);
-  const __m512i second = _mm512_and_si512(b1, low6);
-  // The unit of a two-byte form at every byte, then of a three-byte form
-  // where one starts.
-  const __m512i two =
-      _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(b0, _mm512_set1_epi16(0x1F)), 6), second);
-  const __m512i three = _mm512_or_si512(
-      _mm512_or_si512(_mm512_slli_epi16(b0, 12), _mm512_slli_epi16(second, 6)), _mm512_and_si512(b2, low6));
-  const __m512i units = _mm512_mask_mov_epi16(two, threeByteLeads, three);
+  const __m512i units = avx512::UnitsOfHalf(v0, v1, v2, h, threeByteLeads);
   // Those of the leads packed together, at most 16 (a lead takes two
   // bytes at least), and their bits read from the repertoire at once.
   const __m512i packed =
@@ -92,11 +62,11 @@ REFKANJI_AVX512 inline std::uint64_t OutsideOfVector(const Byte* p, std::size_t 
     v1 = _mm512_loadu_si512(p + 1);
     v2 = _mm512_loadu_si512(p + 2);
   } else {
-    v0 = _mm512_maskz_loadu_epi8(FirstBytes(left), p);
-    v1 = _mm512_maskz_loadu_epi8(FirstBytes(left - 1), p + 1);
-    v2 = _mm512_maskz_loadu_epi8(left >= 2 ? FirstBytes(left - 2) : 0, p + 2);
+    v0 = _mm512_maskz_loadu_epi8(avx512::FirstBytes(left), p);
+    v1 = _mm512_maskz_loadu_epi8(avx512::FirstBytes(left - 1), p + 1);
+    v2 = _mm512_maskz_loadu_epi8(left >= 2 ? avx512::FirstBytes(left - 2) : 0, p + 2);
   }
-  const std::uint64_t in = FirstBytes(left);
+  const std::uint64_t in = avx512::FirstBytes(left);
   const std::uint64_t leads2 =
       _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, _mm512_set1_epi8(static_cast<char>(0xE0))),
                              _mm512_set1_epi8(static_cast<char>(0xC0)));
@@ -136,8 +106,8 @@ REFKANJI_AVX512 inline char* WriteOutside(const Byte* c, const Byte* end, const 
   // Beyond FFFF: the two halves of its surrogate pair.
   const std::uint32_t pair = length == 4 ? 1 : 0;
   const std::uint32_t first = pair ? 0xD800 + ((unit - 0x10000) >> 10) : unit;
-  const __m128i text = _mm_set_epi64x(static_cast<long long>(ReferenceWord(0xDC00 | (unit & 0x3FF))),
-                                      static_cast<long long>(ReferenceWord(first)));
+  const __m128i text = _mm_set_epi64x(static_cast<long long>(avx512::ReferenceWord(0xDC00 | (unit & 0x3FF))),
+                                      static_cast<long long>(avx512::ReferenceWord(first)));
   // Sixteen bytes fit where the line has two left: the capacity is eight
   // for each byte of the line.
   if (end - c >= 2) {
