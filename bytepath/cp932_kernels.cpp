@@ -1,6 +1,6 @@
-// The three tables. The vector tiers have no CP932 kernels of their own
-// yet: they take the plain ones, with their own check of a block of the
-// work file before step 3.
+// The three tables. The AVX2 tier takes the plain kernels, with its own
+// check of a block of the work file before step 3; the AVX-512 tier has
+// its own (cp932_avx512.h).
 #include "bytepath/cp932_kernels.h"
 
 #include "bytepath/kernels/avx2/utf8_avx2.h"
@@ -30,6 +30,14 @@ bool KnownUtf8(std::string_view block) {
   return check(block, lowSurrogate);
 }
 
+// Step 3 of any line where the tier's step takes only checked ones.
+template <Utf8Check check, Cp932Step encodeChecked>
+char* CheckThenEncode(std::string_view line, char* out, const SafeChars& safeChars) {
+  bool lowSurrogate;
+  if (!check(line, lowSurrogate)) return nullptr;
+  return encodeChecked(line, out, safeChars);
+}
+
 constexpr Cp932Kernels kAvx2Kernels{
     .tier = KernelTier::kAvx2,
     .decode = DecodeReferencesCp932Plain,
@@ -41,7 +49,7 @@ constexpr Cp932Kernels kAvx2Kernels{
 constexpr Cp932Kernels kAvx512Kernels{
     .tier = KernelTier::kAvx512,
     .decode = DecodeReferencesCp932Avx512,
-    .encode = EncodeReferencesCp932Plain,
+    .encode = CheckThenEncode<CheckUtf8Avx512, EncodeReferencesCp932CheckedAvx512>,
     .knownUtf8 = KnownUtf8<CheckUtf8Avx512>,
     .encodeChecked = EncodeReferencesCp932CheckedAvx512,
 };

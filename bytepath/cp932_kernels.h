@@ -1,7 +1,8 @@
 // The CP932 byte path, for files in Windows' code page 932: one table of
 // kernels per tier, as for the UTF-8 byte path (utf8_kernels.h), fetched
-// for the tier the program chose (kernel_choice.h). Every tier takes the
-// plain kernels so far, with its own whole-block check of the work file.
+// for the tier the program chose (kernel_choice.h). The AVX2 tier takes
+// the plain kernels with its own whole-block check of the work file; the
+// AVX-512 tier has kernels of its own (cp932_avx512.h).
 //
 // Step 1 (decode) turns one line of a CP932 file straight into the work
 // file's UTF-8, references decoded; step 3 (encode) turns one line of the
