@@ -1,12 +1,15 @@
 // Step 3 of the CP932 byte path with AVX-512 (BW, VL, VBMI2, BMI2): the
-// line is read 64 bytes at a time. The code unit of every character that
-// starts in the vector is computed at once, the vector cut before a
-// four-byte form (two references, written one at a time). The units are packed 16 at a time, their bits
-// gathered from the repertoire and their bytes from the code page's
-// table; the one or two bytes of each character are then packed into
-// the output together, and a character that needs a reference is written
-// between the packed runs. Runs of printable ASCII are copied whole where
-// the repertoire holds all of it.
+// line is read 64 bytes at a time, a half of 32 bytes after the other.
+// The code unit of every character that starts there is computed at
+// once; those that must be looked up (all but ASCII, or all where the
+// repertoire is not the usual printable ASCII) are packed 16 at a time,
+// their bits gathered from the repertoire and their bytes from the code
+// page's table, and the bytes put back in their places. The one or two
+// bytes of each character are then packed into the output together, a
+// character that needs a reference written between the packed runs. A
+// vector stops before a four-byte form (two references, written one at
+// a time). Runs of printable ASCII are copied whole where the repertoire
+// holds all of it.
 #include "bytepath/kernels/avx512/cp932_avx512.h"
 
 #if REFKANJI_X86_KERNELS
@@ -33,49 +36,81 @@ REFKANJI_AVX512 inline char* PutReference(std::uint32_t unit, char* out) {
   return out + sizeof text;
 }
 
-// Writes the characters of up to 16 code units, the lanes `lanes` of
-// `units` (32 bits each, in the order of the line): each member the code
-// page carries as its byte or pair, every other as a reference.
-REFKANJI_AVX512 inline char* PutUnits(__m512i units, std::uint32_t lanes, const std::uint32_t* words,
-                                      char* out) {
+// Looks up 16 code units (32 bits each): returns which are members the
+// code page carries, and sets `bytes` to each one's byte or pair (lead
+// byte high), ASCII as itself.
+REFKANJI_AVX512 inline std::uint32_t LookUp(__m512i units, const std::uint32_t* words,
+                                            __m256i& bytes) {
   const __m512i bits = _mm512_i32gather_epi32(_mm512_srli_epi32(units, 5), words, 4);
   const __mmask16 members = _mm512_test_epi32_mask(
       _mm512_srlv_epi32(bits, _mm512_and_si512(units, _mm512_set1_epi32(31))), _mm512_set1_epi32(1));
-  // ASCII is carried as itself; the others' bytes are read from the
-  // table as the low half of a 32-bit word at the entry, so the last
-  // entry, FFFF (which the code page does not carry), is never read, to
-  // stay within the table.
+  // The bytes are read from the table as the low half of a 32-bit word
+  // at the entry, so the last entry, FFFF (which the code page does not
+  // carry), is never read, to stay within the table. Read members or
+  // not, so that the two gathers do not wait on each other.
   const __mmask16 wide = _mm512_cmpge_epu32_mask(units, _mm512_set1_epi32(0x80));
-  const __mmask16 fetch =
-      members & wide & _mm512_cmplt_epu32_mask(units, _mm512_set1_epi32(0xFFFF));
+  const __mmask16 fetch = wide & _mm512_cmplt_epu32_mask(units, _mm512_set1_epi32(0xFFFF));
   const __m512i table = _mm512_and_si512(
       _mm512_mask_i32gather_epi32(units, fetch, units, cp932::kUnitBytes.data(), 2),
       _mm512_set1_epi32(0xFFFF));
   const __mmask16 carried = static_cast<__mmask16>(~wide) |
                             (fetch & _mm512_test_epi32_mask(table, _mm512_set1_epi32(0xFFFF)));
-  const std::uint32_t bad = lanes & ~static_cast<std::uint32_t>(members & carried);
-  // Two bytes for each unit: a pair lead byte first, a single byte and
-  // nothing.
-  __m256i bytes = _mm512_cvtepi32_epi16(table);
-  const __mmask16 pairs = _mm256_cmpgt_epu16_mask(bytes, _mm256_set1_epi16(0xFF));
-  bytes = _mm256_mask_shldi_epi16(bytes, pairs, bytes, bytes, 8);
-  const std::uint32_t kept = 0x55555555u | _pdep_u32(pairs, 0xAAAAAAAAu);
-  std::uint32_t todo = lanes;
+  bytes = _mm512_cvtepi32_epi16(table);
+  return members & carried;
+}
+
+// The characters that start in half `h` of a vector.
+struct Half {
+  std::uint32_t starts;     // where characters start
+  std::uint32_t looked;     // those whose units are looked up
+  std::uint32_t outside;    // those known to be written as references
+  std::uint32_t ascii;      // the ASCII bytes
+  std::uint32_t threeByte;  // the leads of three-byte forms
+};
+
+// Writes the characters of a half. `v0`, `v1`, `v2`: the vector's bytes
+// from its start, one and two bytes on.
+REFKANJI_AVX512 inline char* PutHalf(__m512i v0, __m512i v1, __m512i v2, int h, const Half& half,
+                                     const std::uint32_t* words, char* out) {
+  const __m512i b0 = avx512::WordsOfHalf(v0, h);
+  const __m512i units =
+      _mm512_mask_mov_epi16(avx512::UnitsOfHalf(v0, v1, v2, h, half.threeByte), half.ascii, b0);
+  // Two output bytes at each place, ASCII as itself.
+  __m512i placed = b0;
+  std::uint32_t outside = half.outside;
+  std::uint32_t pairs = 0;
+  if (half.looked != 0) {
+    const __m512i packed = _mm512_maskz_compress_epi16(half.looked, units);
+    __m256i low, high = _mm256_setzero_si256();
+    std::uint32_t good = LookUp(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(packed)), words, low);
+    if (_mm_popcnt_u32(half.looked) > 16)
+      good |= LookUp(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(packed, 1)), words, high) << 16;
+    placed = _mm512_mask_expand_epi16(b0, half.looked,
+                                      _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1));
+    outside |= half.looked & ~_pdep_u32(good, half.looked);
+    // A pair goes out lead byte first.
+    pairs = _mm512_mask_cmpgt_epu16_mask(half.looked, placed, _mm512_set1_epi16(0xFF));
+    placed = _mm512_mask_shldi_epi16(placed, pairs, placed, placed, 8);
+  }
+  const std::uint64_t kept = _pdep_u64(half.starts, 0x5555555555555555ull) |
+                             _pdep_u64(pairs, 0xAAAAAAAAAAAAAAAAull);
+  std::uint64_t todo = half.starts;
   for (;;) {
-    const std::uint32_t badLeft = bad & todo;
-    const std::uint32_t run = badLeft != 0 ? todo & (_blsi_u32(badLeft) - 1) : todo;
+    const std::uint64_t next = outside & todo;
+    const std::uint64_t run = next != 0 ? todo & (_blsi_u64(next) - 1) : todo;
     if (run != 0) {
-      const std::uint32_t keep = kept & (_pdep_u32(run, 0x55555555u) * 3);
-      const auto n = static_cast<unsigned>(_mm_popcnt_u32(keep));
-      _mm256_mask_storeu_epi8(out, _bzhi_u32(~0u, n), _mm256_maskz_compress_epi8(keep, bytes));
+      const std::uint64_t keep = kept & (_pdep_u64(run, 0x5555555555555555ull) * 3);
+      const auto n = static_cast<unsigned>(_mm_popcnt_u64(keep));
+      _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, n), _mm512_maskz_compress_epi8(keep, placed));
       out += n;
     }
-    if (badLeft == 0) return out;
-    const unsigned k = _tzcnt_u32(badLeft);
-    const auto unit = static_cast<std::uint32_t>(_mm_cvtsi128_si32(
-        _mm512_castsi512_si128(_mm512_permutexvar_epi32(_mm512_set1_epi32(static_cast<int>(k)), units))));
+    if (next == 0) return out;
+    const unsigned k = static_cast<unsigned>(_tzcnt_u64(next));
+    const auto unit = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(
+                          _mm512_permutexvar_epi16(_mm512_set1_epi16(static_cast<short>(k)), units)))) &
+                      0xFFFF;
     out = PutReference(unit, out);
-    todo &= ~((2u << k) - 1);
+    todo &= ~((std::uint64_t{2} << k) - 1);
   }
 }
 
@@ -103,11 +138,11 @@ REFKANJI_AVX512 char* EncodeReferencesCp932CheckedAvx512(std::string_view whole,
       v1 = _mm512_maskz_loadu_epi8(avx512::FirstBytes(left - 1), p + 1);
       v2 = _mm512_maskz_loadu_epi8(left >= 2 ? avx512::FirstBytes(left - 2) : 0, p + 2);
     }
+    // 20..7E.
+    const std::uint64_t printable = _mm512_mask_cmplt_epu8_mask(
+        in, _mm512_sub_epi8(v0, _mm512_set1_epi8(0x20)), _mm512_set1_epi8(0x5F));
     if (printableAscii) {
-      // 20..7E, then a run of them copied whole where it pays to skip the
-      // lookups.
-      const std::uint64_t printable = _mm512_mask_cmplt_epu8_mask(
-          in, _mm512_sub_epi8(v0, _mm512_set1_epi8(0x20)), _mm512_set1_epi8(0x5F));
+      // A run of them copied whole where it pays to skip the lookups.
       const auto run = static_cast<unsigned>(_tzcnt_u64(~printable));
       if (run >= 8 || run == left) {
         _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, run), v0);
@@ -137,20 +172,20 @@ REFKANJI_AVX512 char* EncodeReferencesCp932CheckedAvx512(std::string_view whole,
       p += 4;
       continue;
     }
-    const std::uint64_t starts = (ascii | leads2 | leads3) & _bzhi_u64(in, taken);
+    const std::uint64_t within = _bzhi_u64(in, taken);
+    const std::uint64_t starts = (ascii | leads2 | leads3) & within;
+    // With the usual repertoire, ASCII needs no lookup: the printable
+    // bytes are members, the others not.
+    const std::uint64_t looked = printableAscii ? (leads2 | leads3) & within : starts;
+    const std::uint64_t outside = printableAscii ? ascii & within & ~printable : 0;
     for (int h = 0; h < 2; ++h) {
-      const auto halfStarts = static_cast<std::uint32_t>(starts >> (32 * h));
-      if (halfStarts == 0) continue;
-      const __m512i units = _mm512_mask_mov_epi16(
-          avx512::UnitsOfHalf(v0, v1, v2, h, static_cast<std::uint32_t>(leads3 >> (32 * h))),
-          static_cast<std::uint32_t>(ascii >> (32 * h)), avx512::WordsOfHalf(v0, h));
-      const __m512i packed = _mm512_maskz_compress_epi16(halfStarts, units);
-      const auto count = static_cast<unsigned>(_mm_popcnt_u32(halfStarts));
-      out = PutUnits(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(packed)),
-                     _bzhi_u32(0xFFFF, count), words, out);
-      if (count > 16)
-        out = PutUnits(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(packed, 1)),
-                       _bzhi_u32(0xFFFF, count - 16), words, out);
+      const int shift = 32 * h;
+      const Half half{static_cast<std::uint32_t>(starts >> shift),
+                      static_cast<std::uint32_t>(looked >> shift),
+                      static_cast<std::uint32_t>(outside >> shift),
+                      static_cast<std::uint32_t>(ascii >> shift),
+                      static_cast<std::uint32_t>(leads3 >> shift)};
+      if (half.starts != 0) out = PutHalf(v0, v1, v2, h, half, words, out);
     }
     p += taken < left ? taken : left;
   }
