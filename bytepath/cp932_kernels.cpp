@@ -1,6 +1,6 @@
-// The three tables. The AVX2 tier takes the plain kernels, with its own
-// check of a block of the work file before step 3; the AVX-512 tier has
-// its own (cp932_avx512.h).
+// The three tables. The AVX2 tier has no CP932 kernels of its own: it
+// takes the plain ones, with its own check of a block of the work file
+// before step 3.
 #include "bytepath/cp932_kernels.h"
 
 #include "bytepath/kernels/avx2/utf8_avx2.h"

@@ -9,11 +9,13 @@
 
 #include <memory>
 #include <optional>
+#include <random>
 #include <ostream>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "bytepath/kernels/cp932_second_bytes.h"
 #include "bytepath/kernels/plain/cp932_scan.h"
 #include "codec/cp932_table.h"
 #include "codec/reference_codec.h"
@@ -420,6 +422,42 @@ TEST_P(Cp932BytePathTest, WholeFilesComeOutTheSameAndAreRefusedAtTheSameLine) {
   EXPECT_EQ(bad.source, "ok\r\n&#x3042;\r\n\x85\x40\r\nnever");
 }
 
+// Each kind of character and reference, and each way a line is refused,
+// at every place of the first vectors of the widest tier (64 bytes):
+// behind pairs that start on even and on odd bytes, so that a pair the
+// vector's end cuts comes at both, and before more pairs and text.
+TEST_P(Cp932BytePathTest, EachPieceAtEveryPlaceOfTheVectors) {
+  const Cp932Kernels& k = Cp932Of(Kernels());
+  const struct {
+    const char* name;
+    std::string piece;
+  } pieces[] = {
+      {"pair", kA},
+      {"two_byte_form", "\x81\x80"},
+      {"halfwidth_katakana", "\xB1"},
+      {"byte_A0", "\xA0"},
+      {"reference", "&#x3042;"},
+      {"reference_to_a_pair", "&#128512;"},
+      {"reference_with_a_minus", "&#-1;"},
+      {"reference_with_no_semicolon", "&#65"},
+      {"lead_byte_before_a_reference", "\x82&#65;"},
+      {"undefined_pair", "\x85\x40"},
+      {"lead_byte_last", "\x82"},
+  };
+  for (const auto& [name, piece] : pieces) {
+    for (int at = 0; at < 140; ++at) {
+      for (const std::string& tail : {std::string(), Times(40, kA) + "\xB1z"}) {
+        const std::string line = Times(at / 2, kA) + (at % 2 ? "a" : "") + piece + tail;
+        const auto work = SixteenBitPath(line, true);
+        ASSERT_EQ(BytePath(line, k.decode, true), work) << name << " at " << at;
+        if (!work) continue;
+        ASSERT_EQ(BytePath(*work, k.encode, false), SixteenBitPath(*work, false))
+            << name << " at " << at;
+      }
+    }
+  }
+}
+
 INSTANTIATE_FOR_EVERY_TIER(Cp932BytePathTest);
 
 // The scan for eight pairs against its plain loop: every byte at each
@@ -435,6 +473,23 @@ TEST(Cp932ScanTest, EightPairsEqualsItsPlainLoop) {
       EXPECT_EQ(EightPairs(window), pairs) << b << " at " << at;
       EXPECT_EQ(EightPairsWords(window), pairs) << b << " at " << at;
     }
+  }
+}
+
+// The second bytes of pairs found all at once against one byte after
+// another: runs of bytes that may lead of every length at every place,
+// and random masks.
+TEST(Cp932ScanTest, SecondBytesEqualsItsPlainLoop) {
+  for (int from = 0; from < 64; ++from) {
+    for (int length = 0; from + length <= 64; ++length) {
+      const std::uint64_t run = length == 64 ? ~0ull : ((1ull << length) - 1) << from;
+      EXPECT_EQ(cp932::SecondBytes(run), cp932::SecondBytesPlain(run)) << from << "+" << length;
+    }
+  }
+  std::mt19937_64 random(932);
+  for (int k = 0; k < 100000; ++k) {
+    const std::uint64_t mayLead = random() | random();
+    ASSERT_EQ(cp932::SecondBytes(mayLead), cp932::SecondBytesPlain(mayLead)) << mayLead;
   }
 }
 

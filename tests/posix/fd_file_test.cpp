@@ -402,6 +402,58 @@ TEST(FdFileMetadataTest, NamesTheSetGroupIdBitAGroupMemberCouldNotKeep) {
   EXPECT_EQ(scratch.ReadFile(path), "new text");
 }
 
+// A write clears a file's capabilities. Written in place, the file gets
+// them back where the writer may give them (root), and they are named
+// where it may not (a group member).
+TEST(FdFileMetadataTest, PutsTheFileCapabilitiesBackOrNamesThem) {
+  if (geteuid() != 0) {
+    std::cout << "skipped: needs root to give a file capabilities\n";
+    return;
+  }
+  // struct vfs_cap_data, revision 2: CAP_NET_BIND_SERVICE permitted.
+  const std::uint32_t blob[5] = {0x02000000, 1u << 10, 0, 0, 0};
+  const std::string capability(reinterpret_cast<const char*>(blob), sizeof blob);
+  const struct {
+    const char* name;
+    bool groupMember;  // else root
+    std::vector<std::string> notKept;
+    std::string after;
+  } cases[] = {
+      {"written by root", false, {}, capability},
+      {"written by a group member", true, {"security.capability"}, "(none)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ProgramRunner scratch;
+    chmod(scratch.Dir().c_str(), 0755);
+    chmod(scratch.TempDir().c_str(), 01777);
+    const std::string path = scratch.Path("tool.txt");
+    scratch.WriteFile(path, "old text");
+    ASSERT_EQ(link(path.c_str(), scratch.Path("second-name.txt").c_str()), 0);
+    ASSERT_EQ(chown(path.c_str(), 1002, 2000), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0770), 0);
+    if (setxattr(path.c_str(), "security.capability", capability.data(), capability.size(), 0) != 0) {
+      std::cout << "skipped: the file system or the container takes no file capability\n";
+      return;
+    }
+    const std::string tempDir = scratch.TempDir();
+    auto edit = [&] {
+      try {
+        auto file = OpenWriteBack(path, tempDir);
+        if (file->Choice().way == WriteBackWay::Replace) return 2;
+        file->Write("new text", 8);
+        file->Close();
+        return file->NotKept() == c.notKept ? 0 : 3;
+      } catch (const Exception&) {
+        return 1;
+      }
+    };
+    EXPECT_EQ(c.groupMember ? AsUser(1001, 1001, {2000}, edit) : edit(), 0);
+    EXPECT_EQ(scratch.ReadFile(path), "new text");
+    EXPECT_EQ(Attribute(path, "security.capability"), c.after);
+  }
+}
+
 // chattr's +S, +d and +A: a file's owner may set them.
 TEST(FdFileMetadataTest, KeepsTheInodeFlagsWhenReplacing) {
   testing::ProgramRunner scratch;

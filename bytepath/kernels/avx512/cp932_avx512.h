@@ -19,8 +19,10 @@ class SafeChars;
 // at a time (cp932_decode_avx512.cpp).
 char* DecodeReferencesCp932Avx512(std::string_view line, char* out, const SafeChars& safeChars);
 
-// Step 3 for a line that the tier's whole-block check passed
-// (cp932_encode_avx512.cpp).
+// Step 3 for a line in the accepted UTF-8 form (the tier's whole-block
+// check passed it, or its own check of the line): the units of 64 bytes
+// computed at once, those beyond ASCII looked up 16 at a time, the bytes
+// of a half vector packed together (cp932_encode_avx512.cpp).
 char* EncodeReferencesCp932CheckedAvx512(std::string_view line, char* out,
                                          const SafeChars& safeChars);
 

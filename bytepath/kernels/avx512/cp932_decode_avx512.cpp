@@ -1,15 +1,169 @@
-// Step 1 of the CP932 byte path with AVX-512: for now the plain step.
+// Step 1 of the CP932 byte path with AVX-512 (BW, VL, VBMI, VBMI2): the
+// references of each block of the line are listed and read four at a
+// time as in the UTF-8 step 1 (reference_reading_avx512.h); the text
+// between them is turned from the code page into UTF-8 64 bytes at a
+// time, with no branch on its characters:
+// - which bytes are second bytes of pairs follows from the bytes that may
+//   lead one (cp932_second_bytes.h);
+// - each character's index into the forms table (cp932_utf8_forms.h) is
+//   made where it starts, and the indices of the characters packed
+//   together;
+// - their forms are gathered 16 at a time, and the bytes of the forms
+//   packed into the output.
+//
+// The worked example followed through the stages: the text "aあ" (61 82
+// A0), then ASCII.
 #include "bytepath/kernels/avx512/cp932_avx512.h"
 
 #if REFKANJI_X86_KERNELS
 
-#include "bytepath/kernels/plain/cp932_plain.h"
+#include "bytepath/kernels/avx512/reference_reading_avx512.h"
+#include "bytepath/kernels/cp932_second_bytes.h"
+#include "bytepath/kernels/cp932_utf8_forms.h"
+#include "codec/cp932_table.h"
 
 namespace refkanji {
 
-char* DecodeReferencesCp932Avx512(std::string_view line, char* out,
-                                  const SafeChars& safeChars) {
-  return DecodeReferencesCp932Plain(line, out, safeChars);
+namespace {
+
+using namespace avx512;
+
+// In each 32-bit word, its top byte in every byte: a form's count of
+// bytes beside each of them.
+REFKANJI_AVX512 inline __m512i CountsOfForms(__m512i forms) {
+  const __m512i topBytes = _mm512_set4_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303);
+  return _mm512_shuffle_epi8(forms, topBytes);
+}
+
+// Writes the forms of group G (16 characters) of the packed indices at
+// `out`; null for an undefined pair among them. `count`: how many
+// characters the indices hold.
+template <int G>
+[[gnu::always_inline]] REFKANJI_AVX512 inline char* PutGroup(__m512i lows, __m512i highs,
+                                                             unsigned count, char* out) {
+  const unsigned inGroup = count - 16 * G < 16 ? count - 16 * G : 16;
+  // Stage 3: the index of each character, its form gathered. In the
+  // example: 61 (form 01000061) and 0182A0 (form 038182E3).
+  const __m512i index =
+      _mm512_or_si512(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(lows, G)),
+                      _mm512_slli_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(highs, G)), 8));
+  const __m512i forms = _mm512_i32gather_epi32(index, cp932::kUtf8Forms.data(), 4);
+  const auto lanes = static_cast<__mmask16>(_bzhi_u32(0xFFFF, inGroup));
+  if (_mm512_mask_cmpeq_epi32_mask(lanes, forms, _mm512_setzero_si512()) != 0) return nullptr;
+  // Stage 4: the bytes below each form's count, packed. In the example:
+  // 61 E3 82 81.
+  const __m512i placesInWord = _mm512_set1_epi32(0x03020100);
+  const std::uint64_t keep = _mm512_cmplt_epu8_mask(placesInWord, CountsOfForms(forms)) &
+                             _bzhi_u64(~0ull, 4 * inGroup);
+  const auto n = static_cast<unsigned>(_mm_popcnt_u64(keep));
+  _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, n), _mm512_maskz_compress_epi8(keep, forms));
+  return out + n;
+}
+
+// Turns the n bytes of text at p, which start on a character and hold no
+// reference, into UTF-8 at `out`, which has room for three bytes for
+// each; null when they end in a lead byte or hold an undefined pair.
+REFKANJI_AVX512 char* ConvertText(const Byte* p, std::size_t n, char* out) {
+  while (n != 0) {
+    unsigned m = n < 64 ? static_cast<unsigned>(n) : 64;
+    std::uint64_t inside = _bzhi_u64(~0ull, m);
+    const __m512i v = _mm512_maskz_loadu_epi8(inside, p);
+    if (_mm512_movepi8_mask(v) == 0) {
+      _mm512_mask_storeu_epi8(out, inside, v);
+      p += m;
+      out += m;
+      n -= m;
+      continue;
+    }
+    // Stage 1: where the pairs are. b ^ 20 moves the lead bytes to
+    // A1..DC. In the example: may lead 02, second bytes 04, leads 02,
+    // starts 03 and the ASCII behind.
+    const __m512i moved = _mm512_xor_si512(v, Bytes(0x20));
+    const std::uint64_t mayLead = _mm512_cmple_epu8_mask(_mm512_sub_epi8(moved, Bytes(0xA1)),
+                                                         Bytes(cp932::kLeadRows - 1)) & inside;
+    const std::uint64_t second = cp932::SecondBytes(mayLead);
+    std::uint64_t leads = mayLead & ~second;
+    if (leads >> (m - 1) & 1) {
+      if (m == n) return nullptr;  // a lead byte last in the text
+      // The pair the vector's end cuts goes with the next vector.
+      --m;
+      inside >>= 1;
+      leads &= inside;
+    }
+    const std::uint64_t starts = inside & ~second;
+    // Stage 2: each character's index where it starts, packed: a pair's
+    // row + 1 in the high byte and its second byte in the low one; any
+    // other byte itself. In the example: lows 61 A0, highs 00 01.
+    const __m512i behind = _mm512_permutexvar_epi8(_mm512_add_epi8(BytePlaces(), Bytes(1)), v);
+    const __m512i lows = _mm512_maskz_compress_epi8(starts, _mm512_mask_blend_epi8(leads, v, behind));
+    const __m512i highs =
+        _mm512_maskz_compress_epi8(starts, _mm512_maskz_sub_epi8(leads, moved, Bytes(0xA0)));
+    const auto count = static_cast<unsigned>(_mm_popcnt_u64(starts));
+    out = PutGroup<0>(lows, highs, count, out);
+    if (count > 16 && out) out = PutGroup<1>(lows, highs, count, out);
+    if (count > 32 && out) out = PutGroup<2>(lows, highs, count, out);
+    if (count > 48 && out) out = PutGroup<3>(lows, highs, count, out);
+    if (!out) return nullptr;
+    p += m;
+    n -= m;
+  }
+  return out;
+}
+
+}  // namespace
+
+REFKANJI_AVX512 char* DecodeReferencesCp932Avx512(std::string_view whole, char* out,
+                                                  const SafeChars&) {
+  const auto* line = reinterpret_cast<const Byte*>(whole.data());
+  const std::size_t size = whole.size();
+  const Byte* const end = line + size;
+  char* const lineStart = out;
+  const Byte* q = line;     // the text not yet written starts here
+  const Byte* skip = line;  // no reference starts before this
+  alignas(64) std::uint32_t list[kListCapacity];
+  Readings readings;
+  for (std::size_t from = 0; from < size; from += kBlockBytes) {
+    const Byte* const block = line + from;
+    const std::size_t rest = size - from;
+    const unsigned n = ListReferences(block, rest, rest < kBlockBytes ? rest : kBlockBytes, list);
+    if (n == 0) continue;
+    for (unsigned k = n; k % 4 != 0; ++k) list[k] = list[n - 1];
+    for (unsigned k = 0; k < n; k += 4) ReadFourReferences(block, rest, list + k, readings, k);
+    for (unsigned k = 0; k < n; ++k) {
+      // "&" is never the second byte of a pair: each listed one that is
+      // not inside the text of the one before starts a character.
+      const Byte* const a = block + list[k];
+      if (a < skip) [[unlikely]]
+        continue;
+      std::uint32_t length = readings.length[k];
+      std::uint32_t c = 0;
+      const Byte* after = a + readings.consumed[k];
+      if (length == kRare) [[unlikely]] {
+        const Byte* plainUntil = a;
+        if (const Byte* const read = ReadReference(a, end, plainUntil, c)) {
+          after = read;
+        } else {
+          length = 0;
+          after = plainUntil > a ? plainUntil : a + 1;
+        }
+      }
+      // Not a reference: its text goes out with the text behind it.
+      if (length == 0) {
+        skip = after;
+        continue;
+      }
+      out = ConvertText(q, static_cast<std::size_t>(a - q), out);
+      if (!out) return nullptr;
+      if (length == kRare) {
+        out = PutCharacter(c, lineStart, out);
+      } else {
+        PutReading(readings.utf8[k], length, a, end, out);
+        out += length;
+      }
+      q = skip = after;
+    }
+  }
+  return ConvertText(q, static_cast<std::size_t>(end - q), out);
 }
 
 }  // namespace refkanji

@@ -1,49 +1,21 @@
 // Step 1 of the CP932 byte path in portable C++: a CP932 line into
 // UTF-8, its references decoded.
-#include <array>
 #include <cstdint>
 #include <cstring>
 
+#include "bytepath/kernels/cp932_utf8_forms.h"
 #include "bytepath/kernels/plain/byte_scan.h"
 #include "bytepath/kernels/plain/cp932_plain.h"
 #include "bytepath/kernels/plain/cp932_scan.h"
 #include "bytepath/utf8_reference_steps.h"
 #include "codec/cp932_table.h"
-#include "codec/cp932_table_data.h"
 
 namespace refkanji {
 
 namespace {
 
-// Each character of the code page beyond ASCII in UTF-8, made while
-// compiling from the same data as codec/cp932_table: its bytes from the
-// lowest, and their count in the top byte; 0 where a pair is undefined.
-// One load and one store a character rather than the steps of UTF-8.
-constexpr std::uint32_t Utf8Form(std::uint32_t unit) {
-  if (unit == 0) return 0;
-  if (unit < 0x800) return 2u << 24 | (0x80 | (unit & 0x3F)) << 8 | (0xC0 | unit >> 6);
-  return 3u << 24 | (0x80 | (unit & 0x3F)) << 16 | (0x80 | ((unit >> 6) & 0x3F)) << 8 |
-         (0xE0 | unit >> 12);
-}
-
-// The pairs by every trail byte, so that one test finds an undefined
-// one; the rows' first quarters are never loaded but for a fault.
-struct Utf8Forms {
-  std::array<std::uint32_t, 0x100> bytes{};  // 0 at ASCII and lead bytes
-  std::array<std::array<std::uint32_t, 0x100>, cp932::kLeadRows> pairs{};
-};
-
-constexpr Utf8Forms MakeUtf8Forms() {
-  Utf8Forms forms;
-  for (unsigned b = 0x80; b < 0x100; ++b)
-    forms.bytes[b] = Utf8Form(cp932::generated::kByteUnits[b]);
-  for (unsigned row = 0; row < cp932::kLeadRows; ++row)
-    for (unsigned t = 0; t < cp932::kTrails; ++t)
-      forms.pairs[row][cp932::kFirstTrail + t] = Utf8Form(cp932::generated::kPairUnits[row][t]);
-  return forms;
-}
-
-constexpr Utf8Forms kUtf8Forms = MakeUtf8Forms();
+using cp932::kUtf8Forms;
+using cp932::PairFormIndex;
 
 // How many bytes at p are ASCII but "&", copying them to `out` as it goes
 // on. Runs of 16 bytes are copied whole before they are scanned: where
@@ -96,7 +68,7 @@ char* DecodeReferencesCp932Plain(std::string_view line, char* out, const SafeCha
     // between them.
     while (end - p >= 16 && EightPairs(p)) {
       for (int k = 0; k < 16; k += 2) {
-        const std::uint32_t form = kUtf8Forms.pairs[cp932::LeadRow(p[k])][p[k + 1]];
+        const std::uint32_t form = kUtf8Forms[PairFormIndex(cp932::LeadRow(p[k]), p[k + 1])];
         if (form == 0) return nullptr;
         std::memcpy(out, &form, 4);
         out += form >> 24;
@@ -112,13 +84,13 @@ char* DecodeReferencesCp932Plain(std::string_view line, char* out, const SafeCha
       const unsigned row = cp932::LeadRow(b);
       if (row < cp932::kLeadRows) {
         if (p == last) return nullptr;
-        const std::uint32_t form = kUtf8Forms.pairs[row][p[1]];
+        const std::uint32_t form = kUtf8Forms[PairFormIndex(row, p[1])];
         if (form == 0) return nullptr;
         std::memcpy(out, &form, 4);
         out += form >> 24;
         p += 2;
       } else {
-        const std::uint32_t form = kUtf8Forms.bytes[b];
+        const std::uint32_t form = kUtf8Forms[b];
         std::memcpy(out, &form, 3);
         out += form >> 24;
         ++p;
