@@ -299,10 +299,11 @@ TEST_P(Cp932BytePathTest, AWiderRepertoire) {
 // with one that leaves nothing to the printable-ASCII shortcut.
 TEST_P(Cp932BytePathTest, EncodesAtEveryPlaceOfAVector) {
   const SafeChars wider = testing::AsciiAndHiraganaA(
-      {u'\t', u'\0', u'\u6F22', u'\u03B1', u'\uFF71', u'\uFF5E', u'\u2460'});
-  const std::string characters[] = {kA8,         kKan8,          "\xCE\xB1" /* U+03B1 */,
-                                    kEAcute8,    kWaveDash8,     kCircledOne8,
-                                    "\xEF\xBD\xB1" /* U+FF71 */, kSmile, "\t", "a"};
+      {u'\t', u'\0', u'\u6F22', u'\u03B1', u'\uFF71', u'\uFF5E', u'\u2460', u'\uFFFF'});
+  const std::string characters[] = {
+      kA8,          kKan8,        "\xCE\xB1" /* U+03B1 */, kEAcute8,
+      kWaveDash8,   kCircledOne8, "\xEF\xBD\xB1" /* U+FF71 */,
+      "\xEF\xBF\xBF" /* U+FFFF, the last unit */,      kSmile, "\t", "a"};
   const Cp932Kernels& k = Cp932Of(Kernels());
   for (const SafeChars* safeChars : {&InitializeConv(), &wider}) {
     for (const std::string& c : characters) {
