@@ -426,7 +426,8 @@ TEST_P(Cp932BytePathTest, WholeFilesComeOutTheSameAndAreRefusedAtTheSameLine) {
 // Each kind of character and reference, and each way a line is refused,
 // at every place of the first vectors of the widest tier (64 bytes):
 // behind pairs that start on even and on odd bytes, so that a pair the
-// vector's end cuts comes at both, and before more pairs and text.
+// vector's end cuts comes at both, and behind mostly ASCII; before more
+// pairs and text.
 TEST_P(Cp932BytePathTest, EachPieceAtEveryPlaceOfTheVectors) {
   const Cp932Kernels& k = Cp932Of(Kernels());
   const struct {
@@ -445,15 +446,25 @@ TEST_P(Cp932BytePathTest, EachPieceAtEveryPlaceOfTheVectors) {
       {"undefined_pair", "\x85\x40"},
       {"lead_byte_last", "\x82"},
   };
+  // Behind pairs, and behind ASCII with a few characters beyond it.
+  const auto before = [](int at, bool pairs) {
+    if (pairs) return Times(at / 2, kA) + (at % 2 ? "a" : "");
+    std::string text = Pad(at);
+    for (int k = 5; k + 2 <= at; k += 11) text.replace(k, 2, kA);
+    return text;
+  };
+  const std::string tails[] = {"", Times(40, kA) + "\xB1z", Pad(30) + kA + "\xB1" + Pad(40)};
   for (const auto& [name, piece] : pieces) {
     for (int at = 0; at < 140; ++at) {
-      for (const std::string& tail : {std::string(), Times(40, kA) + "\xB1z"}) {
-        const std::string line = Times(at / 2, kA) + (at % 2 ? "a" : "") + piece + tail;
-        const auto work = SixteenBitPath(line, true);
-        ASSERT_EQ(BytePath(line, k.decode, true), work) << name << " at " << at;
-        if (!work) continue;
-        ASSERT_EQ(BytePath(*work, k.encode, false), SixteenBitPath(*work, false))
-            << name << " at " << at;
+      for (const bool pairs : {true, false}) {
+        for (const std::string& tail : tails) {
+          const std::string line = before(at, pairs) + piece + tail;
+          SCOPED_TRACE(::testing::Message() << name << " at " << at << (pairs ? " behind pairs" : ""));
+          const auto work = SixteenBitPath(line, true);
+          ASSERT_EQ(BytePath(line, k.decode, true), work);
+          if (!work) continue;
+          ASSERT_EQ(BytePath(*work, k.encode, false), SixteenBitPath(*work, false));
+        }
       }
     }
   }

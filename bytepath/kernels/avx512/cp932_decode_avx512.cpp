@@ -35,6 +35,18 @@ REFKANJI_AVX512 inline __m512i CountsOfForms(__m512i forms) {
   return _mm512_shuffle_epi8(forms, topBytes);
 }
 
+// Stage 4: writes the first `inGroup` of 16 forms at `out`, the bytes
+// below each form's count packed. In the example: 61 E3 82 81.
+[[gnu::always_inline]] REFKANJI_AVX512 inline char* PutForms(__m512i forms, unsigned inGroup,
+                                                             char* out) {
+  const __m512i placesInWord = _mm512_set1_epi32(0x03020100);
+  const std::uint64_t keep = _mm512_cmplt_epu8_mask(placesInWord, CountsOfForms(forms)) &
+                             _bzhi_u64(~0ull, 4 * inGroup);
+  const auto n = static_cast<unsigned>(_mm_popcnt_u64(keep));
+  _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, n), _mm512_maskz_compress_epi8(keep, forms));
+  return out + n;
+}
+
 // Writes the forms of group G (16 characters) of the packed indices at
 // `out`; null for an undefined pair among them. `count`: how many
 // characters the indices hold.
@@ -50,14 +62,27 @@ template <int G>
   const __m512i forms = _mm512_i32gather_epi32(index, cp932::kUtf8Forms.data(), 4);
   const auto lanes = static_cast<__mmask16>(_bzhi_u32(0xFFFF, inGroup));
   if (_mm512_mask_cmpeq_epi32_mask(lanes, forms, _mm512_setzero_si512()) != 0) return nullptr;
-  // Stage 4: the bytes below each form's count, packed. In the example:
-  // 61 E3 82 81.
-  const __m512i placesInWord = _mm512_set1_epi32(0x03020100);
-  const std::uint64_t keep = _mm512_cmplt_epu8_mask(placesInWord, CountsOfForms(forms)) &
-                             _bzhi_u64(~0ull, 4 * inGroup);
-  const auto n = static_cast<unsigned>(_mm_popcnt_u64(keep));
-  _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, n), _mm512_maskz_compress_epi8(keep, forms));
-  return out + n;
+  return PutForms(forms, inGroup, out);
+}
+
+// Writes group G (16) of `count` characters in order, `chars` their
+// bytes (where ASCII, their own), `wideChars` one bit for each that is
+// not ASCII and `forms` the gathered forms of those, 16 at most.
+template <int G>
+[[gnu::always_inline]] REFKANJI_AVX512 inline char* PutMixedGroup(__m512i chars,
+                                                                  std::uint64_t wideChars,
+                                                                  __m512i forms, unsigned count,
+                                                                  char* out) {
+  const unsigned inGroup = count - 16 * G < 16 ? count - 16 * G : 16;
+  const auto before = static_cast<unsigned>(_mm_popcnt_u64(_bzhi_u64(wideChars, 16 * G)));
+  const __m512i from = _mm512_add_epi32(
+      _mm512_set1_epi32(static_cast<int>(before)),
+      _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const __m512i ascii = _mm512_or_si512(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(chars, G)),
+                                        _mm512_set1_epi32(1 << 24));
+  const __m512i all = _mm512_mask_expand_epi32(ascii, static_cast<__mmask16>(wideChars >> (16 * G)),
+                                               _mm512_permutexvar_epi32(from, forms));
+  return PutForms(all, inGroup, out);
 }
 
 // Turns the n bytes of text at p, which start on a character and hold no
@@ -68,7 +93,8 @@ REFKANJI_AVX512 char* ConvertText(const Byte* p, std::size_t n, char* out) {
     unsigned m = n < 64 ? static_cast<unsigned>(n) : 64;
     std::uint64_t inside = _bzhi_u64(~0ull, m);
     const __m512i v = _mm512_maskz_loadu_epi8(inside, p);
-    if (_mm512_movepi8_mask(v) == 0) {
+    const std::uint64_t high = _mm512_movepi8_mask(v);
+    if (high == 0) {
       _mm512_mask_storeu_epi8(out, inside, v);
       p += m;
       out += m;
@@ -95,10 +121,36 @@ REFKANJI_AVX512 char* ConvertText(const Byte* p, std::size_t n, char* out) {
     // row + 1 in the high byte and its second byte in the low one; any
     // other byte itself. In the example: lows 61 A0, highs 00 01.
     const __m512i behind = _mm512_permutexvar_epi8(_mm512_add_epi8(BytePlaces(), Bytes(1)), v);
+    const auto count = static_cast<unsigned>(_mm_popcnt_u64(starts));
+    const std::uint64_t wideStarts = starts & high;
+    if (count > 16 && _mm_popcnt_u64(wideStarts) <= 16) {
+      // Mostly ASCII: the others' forms gathered at once, and put in
+      // their places among it.
+      const __m512i wideLows =
+          _mm512_maskz_compress_epi8(wideStarts, _mm512_mask_blend_epi8(leads, v, behind));
+      const __m512i wideHighs =
+          _mm512_maskz_compress_epi8(wideStarts, _mm512_maskz_sub_epi8(leads, moved, Bytes(0xA0)));
+      const auto wideCount = static_cast<unsigned>(_mm_popcnt_u64(wideStarts));
+      const __m512i index = _mm512_or_si512(
+          _mm512_cvtepu8_epi32(_mm512_castsi512_si128(wideLows)),
+          _mm512_slli_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(wideHighs)), 8));
+      const __m512i forms = _mm512_i32gather_epi32(index, cp932::kUtf8Forms.data(), 4);
+      if (_mm512_mask_cmpeq_epi32_mask(static_cast<__mmask16>(_bzhi_u32(0xFFFF, wideCount)), forms,
+                                       _mm512_setzero_si512()) != 0)
+        return nullptr;
+      const __m512i chars = _mm512_maskz_compress_epi8(starts, v);
+      const std::uint64_t wideChars = _pext_u64(wideStarts, starts);
+      out = PutMixedGroup<0>(chars, wideChars, forms, count, out);
+      out = PutMixedGroup<1>(chars, wideChars, forms, count, out);
+      if (count > 32) out = PutMixedGroup<2>(chars, wideChars, forms, count, out);
+      if (count > 48) out = PutMixedGroup<3>(chars, wideChars, forms, count, out);
+      p += m;
+      n -= m;
+      continue;
+    }
     const __m512i lows = _mm512_maskz_compress_epi8(starts, _mm512_mask_blend_epi8(leads, v, behind));
     const __m512i highs =
         _mm512_maskz_compress_epi8(starts, _mm512_maskz_sub_epi8(leads, moved, Bytes(0xA0)));
-    const auto count = static_cast<unsigned>(_mm_popcnt_u64(starts));
     out = PutGroup<0>(lows, highs, count, out);
     if (count > 16 && out) out = PutGroup<1>(lows, highs, count, out);
     if (count > 32 && out) out = PutGroup<2>(lows, highs, count, out);
