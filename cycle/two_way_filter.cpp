@@ -125,6 +125,7 @@ void TTwoWayFilter::ToWorkFile() {
     if (const std::size_t refused = lineBlocks_.Run(source, work, DecodeStep(setup_), 1))
       BadText(FSourceFile, refused, texts::kBadUtf8Suffix);
   } else if (UsesCp932BytePath()) {
+    source.CutBetweenCp932Characters();
     // A line is a run of whole lines to the guard as well.
     Utf8SourceGuard utf8(platform_, FSourceFile, FAnsi, !ansiModeExplicit_,
                          setup_.utf8Kernels.checkUtf8);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/cp932_table.h"
 #include "textio/byte_block.h"
 #include "messages/file_subject.h"
 #include "messages/texts.h"
@@ -113,6 +114,27 @@ bool EndsAPart(unsigned char c) {
   }
 }
 
+// Goes through the CP932 characters from `from`, where one starts, to
+// `to` (or one byte past it, for a pair that it cuts), keeping the last
+// place between two characters beyond ASCII where the second starts with
+// a byte C2..F4 but EF (see LineCutScan).
+void WalkCp932(const char* line, std::size_t from, std::size_t to, LineCutScan& scan) {
+  std::size_t at = from;
+  while (at < to) {
+    const auto b = static_cast<unsigned char>(line[at]);
+    if (b < 0x80) {
+      scan.wideBefore = false;
+      ++at;
+      continue;
+    }
+    if (scan.wideBefore && b >= 0xC2 && b <= 0xF4 && b != 0xEF && at > scan.lastCut)
+      scan.lastCut = at;
+    scan.wideBefore = true;
+    at += cp932::IsLeadByte(b) ? 2 : 1;
+  }
+  scan.nextChar = at;
+}
+
 }  // namespace
 
 std::size_t CutInLine(const char* line, std::size_t size, LineCutScan& scan) {
@@ -126,6 +148,7 @@ std::size_t CutInLine(const char* line, std::size_t size, LineCutScan& scan) {
       }
       at = static_cast<std::size_t>(static_cast<const char*>(close) - line) + 1;
       scan.inReference = false;
+      scan.wideBefore = false;
       continue;
     }
     // Outside a reference up to the next "&": the last place there.
@@ -141,12 +164,14 @@ std::size_t CutInLine(const char* line, std::size_t size, LineCutScan& scan) {
         break;
       }
     }
+    if (scan.cp932) WalkCp932(line, std::max(scan.nextChar, at), next, scan);
     if (next + 1 >= size) {  // no "&", or one whose next byte is not read yet
       at = next;
       break;
     }
     scan.inReference = line[next + 1] == '#';
     at = next + (scan.inReference ? 2 : 1);
+    scan.wideBefore = false;
   }
   scan.scanned = at;
   return scan.lastCut;
@@ -157,6 +182,7 @@ bool TextReader::ReadLines(ByteBlock& block, std::size_t atLeast) {
   const std::size_t longLine = kLongLineBlocks * atLeast;
   LineCutScan cutScan;
   cutScan.utf8 = utf8_;
+  cutScan.cp932 = cp932_;
   blockEndsInLine_ = false;
   block.Clear();
   // What the last call read beyond its last whole line comes first. The

@@ -47,6 +47,9 @@ class TextReader {
   // Whether the last block ReadLines gave ends inside a line, which the
   // next block goes on with.
   bool BlockEndsInLine() const { return blockEndsInLine_; }
+  // The text is in code page 932: a line too long for a block may then
+  // also be cut between two of its characters beyond ASCII (LineCutScan).
+  void CutBetweenCp932Characters() { cp932_ = true; }
   // 1 for the first line read.
   std::size_t LineNumber() const { return lineNumber_; }
   // The finder it splits lines with, for ForEachLine.
@@ -62,6 +65,7 @@ class TextReader {
   ByteString path_;  // for the failures' messages
   std::unique_ptr<FileHandle> file_;
   bool utf8_;
+  bool cp932_ = false;
   LineBreakFinder findLineBreak_;
   // Not filled when made: in block mode it only ever holds the rest of a
   // line, and a fresh page costs more to touch than to read into.
@@ -82,12 +86,19 @@ class TextReader {
 // references to a surrogate pair are cut apart), in front of an ASCII
 // byte (so no part starts with a byte-order mark or a trail byte). In
 // UTF-8 text, also between two characters beyond ASCII, in front of any
-// lead byte but EF (which starts U+FEFF).
+// lead byte but EF (which starts U+FEFF). In CP932 text, also between two
+// characters beyond ASCII, found from the line's start, where the second
+// starts with a byte C2..F4 but EF: were the text UTF-8 after all, that
+// is where a UTF-8 character starts too, so the check whether a source
+// meant for the code page is UTF-8 sees whole characters in every part.
 struct LineCutScan {
   bool utf8 = false;
-  std::size_t scanned = 0;   // bytes of the line looked at so far
-  bool inReference = false;  // an "&#" before them has no ";" yet
-  std::size_t lastCut = 0;   // the last place found; 0: none
+  bool cp932 = false;
+  std::size_t scanned = 0;    // bytes of the line looked at so far
+  bool inReference = false;   // an "&#" before them has no ";" yet
+  std::size_t lastCut = 0;    // the last place found; 0: none
+  std::size_t nextChar = 0;   // CP932: where the next character starts
+  bool wideBefore = false;    // CP932: the character before it is beyond ASCII
 };
 // Looks on through line[0, size) from where `scan` stopped, a line that
 // starts outside any reference; the last place to cut, or 0.
