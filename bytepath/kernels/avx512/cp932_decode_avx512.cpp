@@ -177,10 +177,7 @@ REFKANJI_AVX512 char* DecodeReferencesCp932Avx512(std::string_view whole, char* 
   for (std::size_t from = 0; from < size; from += kBlockBytes) {
     const Byte* const block = line + from;
     const std::size_t rest = size - from;
-    const unsigned n = ListReferences(block, rest, rest < kBlockBytes ? rest : kBlockBytes, list);
-    if (n == 0) continue;
-    for (unsigned k = n; k % 4 != 0; ++k) list[k] = list[n - 1];
-    for (unsigned k = 0; k < n; k += 4) ReadFourReferences(block, rest, list + k, readings, k);
+    const unsigned n = ReadBlock(block, rest, list, readings);
     for (unsigned k = 0; k < n; ++k) {
       // "&" is never the second byte of a pair: each listed one that is
       // not inside the text of the one before starts a character.

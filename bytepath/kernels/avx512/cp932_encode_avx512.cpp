@@ -128,16 +128,7 @@ REFKANJI_AVX512 char* EncodeReferencesCp932CheckedAvx512(std::string_view whole,
   while (p != end) {
     const auto left = static_cast<std::size_t>(end - p);
     const std::uint64_t in = avx512::FirstBytes(left);
-    __m512i v0, v1, v2;
-    if (left >= 66) {
-      v0 = _mm512_loadu_si512(p);
-      v1 = _mm512_loadu_si512(p + 1);
-      v2 = _mm512_loadu_si512(p + 2);
-    } else {
-      v0 = _mm512_maskz_loadu_epi8(in, p);
-      v1 = _mm512_maskz_loadu_epi8(avx512::FirstBytes(left - 1), p + 1);
-      v2 = _mm512_maskz_loadu_epi8(left >= 2 ? avx512::FirstBytes(left - 2) : 0, p + 2);
-    }
+    const auto [v0, v1, v2] = avx512::LoadWithTwoBehind(p, left);
     // 20..7E.
     const std::uint64_t printable = _mm512_mask_cmplt_epu8_mask(
         in, _mm512_sub_epi8(v0, _mm512_set1_epi8(0x20)), _mm512_set1_epi8(0x5F));
@@ -151,13 +142,7 @@ REFKANJI_AVX512 char* EncodeReferencesCp932CheckedAvx512(std::string_view whole,
         continue;
       }
     }
-    const std::uint64_t leads2 =
-        _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, _mm512_set1_epi8(static_cast<char>(0xE0))),
-                               _mm512_set1_epi8(static_cast<char>(0xC0)));
-    const std::uint64_t leads3 =
-        _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, _mm512_set1_epi8(static_cast<char>(0xF0))),
-                               _mm512_set1_epi8(static_cast<char>(0xE0)));
-    const std::uint64_t leads4 = _mm512_cmpge_epu8_mask(v0, _mm512_set1_epi8(static_cast<char>(0xF0)));
+    const auto [leads2, leads3, leads4] = avx512::LeadsOf(v0);
     const std::uint64_t ascii = _mm512_cmplt_epu8_mask(v0, _mm512_set1_epi8(static_cast<char>(0x80)));
     // The vector stops before a four-byte form. A character its end
     // splits is read whole all the same, its bytes loaded at +1 and +2;

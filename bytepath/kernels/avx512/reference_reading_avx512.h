@@ -117,8 +117,6 @@ inline constexpr std::uint64_t SpreadNonzero(std::uint64_t x) {
   return static_cast<unsigned>(_pext_u64(tops, kFieldTops));
 }
 
-REFKANJI_AVX512 inline __m512i Bytes(int b) { return _mm512_set1_epi8(static_cast<char>(b)); }
-
 // What the references of a block read as, one entry for each in the list.
 struct Readings {
   // The character's UTF-8, the first byte lowest, and its length: 0 when
@@ -327,6 +325,19 @@ REFKANJI_AVX512 inline void ReadFourReferences(const Byte* block, std::size_t re
                              _mm512_set1_epi32(1)),
       static_cast<__mmask16>(_pdep_u32(rare, kLastDwords)), _mm512_set1_epi32(kRare));
   store(r.length, _mm512_castsi512_si128(_mm512_permutexvar_epi32(lastWords, length)));
+}
+
+// Lists the references of the block at `block` (`rest` bytes up to the
+// line's end, of which the block is the first kBlockBytes) and reads them
+// all into `readings` before any is written out, so that the processor
+// works on several fours at once; returns how many there are.
+REFKANJI_AVX512 inline unsigned ReadBlock(const Byte* block, std::size_t rest, std::uint32_t* list,
+                                          Readings& readings) {
+  const unsigned n = ListReferences(block, rest, rest < kBlockBytes ? rest : kBlockBytes, list);
+  if (n == 0) return 0;
+  for (unsigned k = n; k % 4 != 0; ++k) list[k] = list[n - 1];
+  for (unsigned k = 0; k < n; k += 4) ReadFourReferences(block, rest, list + k, readings, k);
+  return n;
 }
 
 // Writes the character a reading stands for at `out`, in a line that

@@ -24,9 +24,36 @@ REFKANJI_AVX512 inline __m512i BytePlaces() {
                          9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
 }
 
+// Byte b in every byte of a vector.
+REFKANJI_AVX512 inline __m512i Bytes(int b) { return _mm512_set1_epi8(static_cast<char>(b)); }
+
 // A mask of the first n bytes of a vector, all 64 from n = 64 up.
 REFKANJI_AVX512 inline std::uint64_t FirstBytes(std::size_t n) {
   return n >= 64 ? ~0ull : _bzhi_u64(~0ull, static_cast<unsigned>(n));
+}
+
+// The 64 bytes at p (fewer where the line has `left` < 64, zeros past
+// them), and the same one and two bytes on: a character that starts in
+// the vector is read whole, its bytes past the vector too.
+struct ThreeLoads {
+  __m512i v0, v1, v2;
+};
+REFKANJI_AVX512 inline ThreeLoads LoadWithTwoBehind(const unsigned char* p, std::size_t left) {
+  if (left >= 66)
+    return {_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1), _mm512_loadu_si512(p + 2)};
+  return {_mm512_maskz_loadu_epi8(FirstBytes(left), p),
+          _mm512_maskz_loadu_epi8(FirstBytes(left - 1), p + 1),
+          _mm512_maskz_loadu_epi8(left >= 2 ? FirstBytes(left - 2) : 0, p + 2)};
+}
+
+// Where the two-, three- and four-byte forms of a vector start.
+struct LeadBytes {
+  std::uint64_t two, three, four;
+};
+REFKANJI_AVX512 inline LeadBytes LeadsOf(__m512i v) {
+  return {_mm512_cmpeq_epi8_mask(_mm512_and_si512(v, Bytes(0xE0)), Bytes(0xC0)),
+          _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, Bytes(0xF0)), Bytes(0xE0)),
+          _mm512_cmpge_epu8_mask(v, Bytes(0xF0))};
 }
 
 // The bytes of half `h` of a vector, one in each 16-bit word.

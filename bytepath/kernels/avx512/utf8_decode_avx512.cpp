@@ -26,12 +26,7 @@ REFKANJI_AVX512 char* DecodeReferencesUtf8CheckedAvx512(std::string_view whole, 
     // the line.
     const Byte* const block = line + from;
     const std::size_t rest = size - from;
-    const unsigned n = ListReferences(block, rest, rest < kBlockBytes ? rest : kBlockBytes, list);
-    if (n == 0) continue;
-    // All of the block's references read first, so that the processor
-    // works on several fours at once; then written out in order.
-    for (unsigned k = n; k % 4 != 0; ++k) list[k] = list[n - 1];
-    for (unsigned k = 0; k < n; k += 4) ReadFourReferences(block, rest, list + k, readings, k);
+    const unsigned n = ReadBlock(block, rest, list, readings);
     for (unsigned k = 0; k < n; ++k) {
       const Byte* const a = block + list[k];
       if (a < skip) [[unlikely]]

@@ -56,24 +56,9 @@ REFKANJI_AVX512 inline std::uint32_t MembersOfHalf(__m512i v0, __m512i v1, __m51
 // starts in the vector may end past it: its bytes there are read too.
 REFKANJI_AVX512 inline std::uint64_t OutsideOfVector(const Byte* p, std::size_t left,
                                                      const std::uint32_t* words) {
-  __m512i v0, v1, v2;
-  if (left >= 66) {
-    v0 = _mm512_loadu_si512(p);
-    v1 = _mm512_loadu_si512(p + 1);
-    v2 = _mm512_loadu_si512(p + 2);
-  } else {
-    v0 = _mm512_maskz_loadu_epi8(avx512::FirstBytes(left), p);
-    v1 = _mm512_maskz_loadu_epi8(avx512::FirstBytes(left - 1), p + 1);
-    v2 = _mm512_maskz_loadu_epi8(left >= 2 ? avx512::FirstBytes(left - 2) : 0, p + 2);
-  }
+  const auto [v0, v1, v2] = avx512::LoadWithTwoBehind(p, left);
   const std::uint64_t in = avx512::FirstBytes(left);
-  const std::uint64_t leads2 =
-      _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, _mm512_set1_epi8(static_cast<char>(0xE0))),
-                             _mm512_set1_epi8(static_cast<char>(0xC0)));
-  const std::uint64_t leads3 =
-      _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, _mm512_set1_epi8(static_cast<char>(0xF0))),
-                             _mm512_set1_epi8(static_cast<char>(0xE0)));
-  const std::uint64_t leads4 = _mm512_cmpge_epu8_mask(v0, _mm512_set1_epi8(static_cast<char>(0xF0)));
+  const auto [leads2, leads3, leads4] = avx512::LeadsOf(v0);
   const std::uint64_t controls =
       _mm512_cmplt_epu8_mask(v0, _mm512_set1_epi8(0x20)) | _mm512_cmpeq_epi8_mask(v0, _mm512_set1_epi8(0x7F));
   const std::uint64_t leads = (leads2 | leads3) & in;
