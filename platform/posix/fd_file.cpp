@@ -23,6 +23,7 @@
 #include "platform/posix/display_text.h"
 #include "platform/posix/errno_map.h"
 #include "platform/posix/file_metadata.h"
+#include "platform/posix/scoped_fd.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/source_place.h"
 #include "platform/posix/standard_streams.h"
@@ -42,30 +43,6 @@ constexpr unsigned long kNoStandardOutput = 105;
 constexpr off_t kCloseInBackgroundFrom = 4 << 20;
 
 [[noreturn]] void Fail() { throw ErrnoError(errno); }
-
-// Closes a descriptor on every path out of a scope unless released.
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd = -1) : fd_(fd) {}
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  ~ScopedFd() {
-    if (fd_ >= 0) {
-      const int saved = errno;
-      ::close(fd_);
-      errno = saved;
-    }
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd) {
-    ScopedFd old(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 // write(2), except that a pipe whose reader has gone fails with EPIPE
 // instead of ending the program with SIGPIPE. The SIGPIPE the write

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/posix/scoped_fd.h"
+
 namespace refkanji::posix {
 
 namespace {
@@ -73,25 +75,6 @@ bool MakeFolders(const ByteString& folder) {
     return false;
   return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
-
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd) : fd_(fd) {}
-  ~ScopedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 bool WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;
