@@ -1,8 +1,8 @@
-// The three tables. The AVX2 tier has no CP932 kernels of its own: it
-// takes the plain ones, with its own check of a block of the work file
-// before step 3.
+// The three tables. The AVX2 tier has its own step 3, with its own check
+// of a block of the work file before it, and takes the plain step 1.
 #include "bytepath/cp932_kernels.h"
 
+#include "bytepath/kernels/avx2/cp932_avx2.h"
 #include "bytepath/kernels/avx2/utf8_avx2.h"
 #include "bytepath/kernels/avx512/cp932_avx512.h"
 #include "bytepath/kernels/avx512/utf8_avx512.h"
@@ -41,9 +41,9 @@ char* CheckThenEncode(std::string_view line, char* out, const SafeChars& safeCha
 constexpr Cp932Kernels kAvx2Kernels{
     .tier = KernelTier::kAvx2,
     .decode = DecodeReferencesCp932Plain,
-    .encode = EncodeReferencesCp932Plain,
+    .encode = CheckThenEncode<CheckUtf8Avx2, EncodeReferencesCp932CheckedAvx2>,
     .knownUtf8 = KnownUtf8<CheckUtf8Avx2>,
-    .encodeChecked = EncodeReferencesCp932CheckedPlain,
+    .encodeChecked = EncodeReferencesCp932CheckedAvx2,
 };
 
 constexpr Cp932Kernels kAvx512Kernels{

@@ -294,22 +294,28 @@ TEST_P(Cp932BytePathTest, AWiderRepertoire) {
 }
 
 // Step 3 on characters of each length, carried or not, members or not,
-// at each place around the ends of the first two 64-byte vectors and of
-// the line, after ASCII or after kana; with the program's repertoire and
-// with one that leaves nothing to the printable-ASCII shortcut.
+// at each place around the ends of the first two 64-byte vectors (and
+// 32-byte ones) and of the line, after ASCII or after kana; with the
+// program's repertoire, with one that leaves nothing to the
+// printable-ASCII shortcut, and with one that keeps it but has members
+// the code page carries as a single byte.
 TEST_P(Cp932BytePathTest, EncodesAtEveryPlaceOfAVector) {
   const SafeChars wider = testing::AsciiAndHiraganaA(
       {u'\t', u'\0', u'\u6F22', u'\u03B1', u'\uFF71', u'\uFF5E', u'\u2460', u'\uFFFF'});
+  const SafeChars singleBytes = testing::AsciiAndHiraganaA(
+      {u'\u6F22', u'\u03B1', u'\uFF71', u'\uFF5E', u'\uFFFF', u'\u0080'});
+  ASSERT_TRUE(singleBytes.PrintableAsciiOnly());
   const std::string characters[] = {
       kA8,          kKan8,        "\xCE\xB1" /* U+03B1 */, kEAcute8,
       kWaveDash8,   kCircledOne8, "\xEF\xBD\xB1" /* U+FF71 */,
-      "\xEF\xBF\xBF" /* U+FFFF, the last unit */,      kSmile, "\t", "a"};
+      "\xEF\xBF\xBF" /* U+FFFF, the last unit */,      kSmile, "\t", "a",
+      "\xC2\x80" /* U+0080, byte 80 */};
   const Cp932Kernels& k = Cp932Of(Kernels());
-  for (const SafeChars* safeChars : {&InitializeConv(), &wider}) {
+  for (const SafeChars* safeChars : {&InitializeConv(), &wider, &singleBytes}) {
     for (const std::string& c : characters) {
       for (const bool kana : {false, true}) {
-        for (const int at : {0, 1, 2, 3, 52, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 70,
-                             124, 125, 126, 127, 128, 129, 130}) {
+        for (const int at : {0, 1, 2, 3, 28, 29, 30, 31, 32, 33, 34, 52, 58, 59, 60, 61, 62, 63,
+                             64, 65, 66, 67, 68, 70, 124, 125, 126, 127, 128, 129, 130}) {
           for (const int after : {0, 1, 2, 3, 40, 70}) {
             // `at` bytes before the character: ASCII, or kana and one or
             // two bytes of ASCII to put it there; kanji after it.

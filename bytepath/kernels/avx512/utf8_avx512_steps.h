@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bytepath/kernels/reference_word.h"
+
 namespace refkanji::avx512 {
 
 // 0, 1, ..., 63: each byte's own place in a vector.
@@ -78,16 +80,7 @@ REFKANJI_AVX512 inline __m512i UnitsOfHalf(__m512i v0, __m512i v1, __m512i v2, i
   return _mm512_mask_mov_epi16(two, threeByteLeads, three);
 }
 
-// "&#xHHHH;" for a code unit, as the eight bytes of a word, first in the
-// low byte.
-REFKANJI_AVX512 inline std::uint64_t ReferenceWord(std::uint32_t unit) {
-  // The four digits, highest first, one in each byte; then 0..9 to "0".."9"
-  // and 10..15 to "A".."F".
-  const std::uint32_t digits = __builtin_bswap32(_pdep_u32(unit, 0x0F0F0F0F));
-  const std::uint32_t letters = ((digits + 0x06060606) >> 4) & 0x01010101;
-  const std::uint32_t text = digits + 0x30303030 + letters * 7;
-  return 0x3B00000000782326ull | static_cast<std::uint64_t>(text) << 24;
-}
+using ::refkanji::ReferenceWord;  // reference_word.h
 
 // Writes the places of the set bits of `mask`, a vector's at offset `at`
 // in a block of a line, as offsets in the block at `list`, and returns

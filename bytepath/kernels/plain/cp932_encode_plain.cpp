@@ -4,40 +4,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bytepath/kernels/cp932_unit_writing.h"
 #include "bytepath/kernels/plain/byte_scan.h"
 #include "bytepath/kernels/plain/cp932_plain.h"
 #include "bytepath/utf8_check.h"
 #include "bytepath/utf8_reference_steps.h"
-#include "codec/cp932_table.h"
 #include "codec/safe_chars.h"
 
 namespace refkanji {
 
 namespace {
-
-// Writes the ASCII `unit` as itself when it is a member, else as
-// "&#xHHHH;".
-inline char* PutAscii(std::uint32_t unit, char* out, const SafeChars& safeChars) {
-  if (!safeChars.IsSafeChar(static_cast<char16_t>(unit))) return WriteReference(unit, out);
-  *out = static_cast<char>(unit);
-  return out + 1;
-}
-
-// Writes `unit`, 80..FFFF, as the code page's bytes when it is a member
-// the code page carries, else as "&#xHHHH;".
-inline char* PutWideUnit(std::uint32_t unit, char* out, const SafeChars& safeChars) {
-  const std::uint32_t bytes = cp932::kUnitBytes[unit];
-  if (bytes != 0 && safeChars.IsSafeChar(static_cast<char16_t>(unit))) {
-    if (bytes > 0xFF) {
-      out[0] = static_cast<char>(bytes >> 8);
-      out[1] = static_cast<char>(bytes);
-      return out + 2;
-    }
-    *out = static_cast<char>(bytes);
-    return out + 1;
-  }
-  return WriteReference(unit, out);
-}
 
 // Whether the first three bytes of `word` (the first lowest) are a lead
 // byte E1..EC or EE..EF and two continuation bytes: always accepted, and
