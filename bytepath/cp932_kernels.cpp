@@ -1,8 +1,9 @@
-// The three tables. The AVX2 tier has no CP932 kernels of its own: it
-// takes the plain ones, with its own check of a block of the work file
-// before step 3.
+// The three tables. The AVX2 tier has its own step 1; for step 3 it
+// takes the plain one, with its own check of a block of the work file
+// before it.
 #include "bytepath/cp932_kernels.h"
 
+#include "bytepath/kernels/avx2/cp932_avx2.h"
 #include "bytepath/kernels/avx2/utf8_avx2.h"
 #include "bytepath/kernels/avx512/cp932_avx512.h"
 #include "bytepath/kernels/avx512/utf8_avx512.h"
@@ -40,7 +41,7 @@ char* CheckThenEncode(std::string_view line, char* out, const SafeChars& safeCha
 
 constexpr Cp932Kernels kAvx2Kernels{
     .tier = KernelTier::kAvx2,
-    .decode = DecodeReferencesCp932Plain,
+    .decode = DecodeReferencesCp932Avx2,
     .encode = EncodeReferencesCp932Plain,
     .knownUtf8 = KnownUtf8<CheckUtf8Avx2>,
     .encodeChecked = EncodeReferencesCp932CheckedPlain,
