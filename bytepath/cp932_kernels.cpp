@@ -3,6 +3,8 @@
 // before it.
 #include "bytepath/cp932_kernels.h"
 
+#include <iterator>
+
 #include "bytepath/kernels/avx2/cp932_avx2.h"
 #include "bytepath/kernels/avx2/utf8_avx2.h"
 #include "bytepath/kernels/avx512/cp932_avx512.h"
@@ -60,21 +62,11 @@ constexpr Cp932Kernels kAvx512Kernels{
 }  // namespace
 
 const Cp932Kernels* BuiltCp932Kernels(KernelTier tier) {
-  switch (tier) {
-    case KernelTier::kPlain:
-      return &kPlainKernels;
-#if REFKANJI_X86_KERNELS
-    case KernelTier::kAvx2:
-      return &kAvx2Kernels;
-    case KernelTier::kAvx512:
-      return &kAvx512Kernels;
-#else
-    case KernelTier::kAvx2:
-    case KernelTier::kAvx512:
-      break;
-#endif
-  }
-  return nullptr;
+  // By tier, in the order of kKernelTiers.
+  static constexpr const Cp932Kernels* kTables[] = {
+      &kPlainKernels, REFKANJI_X86_ONLY(&kAvx2Kernels), REFKANJI_X86_ONLY(&kAvx512Kernels)};
+  static_assert(std::size(kTables) == std::size(kKernelTiers));
+  return kTables[static_cast<std::size_t>(tier)];
 }
 
 }  // namespace refkanji

@@ -66,7 +66,8 @@ REFKANJI_AVX2 inline char* PutCharacters(std::uint32_t starts, const std::uint16
 // character, and sets `consumed` to the bytes it took: one more than the
 // text where a pair begins at its last byte. Null for an undefined pair,
 // a lead byte last in the line among them.
-[[gnu::always_inline]] REFKANJI_AVX2 inline char* ConvertVector(const Byte* p, unsigned valid, char* out, unsigned& consumed) {
+[[gnu::always_inline]] REFKANJI_AVX2 inline char* ConvertVector(const Byte* p, unsigned valid,
+                                                                char* out, unsigned& consumed) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const auto ampersands =
       static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, Bytes('&'))));
@@ -87,7 +88,8 @@ REFKANJI_AVX2 inline char* PutCharacters(std::uint32_t starts, const std::uint16
   const __m256i row = _mm256_sub_epi8(moved, Bytes(0xA1));
   const __m256i mayLeadBytes =
       _mm256_cmpeq_epi8(_mm256_min_epu8(row, Bytes(cp932::kLeadRows - 1)), row);
-  const std::uint32_t mayLead = static_cast<std::uint32_t>(_mm256_movemask_epi8(mayLeadBytes)) & text;
+  const std::uint32_t mayLead =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(mayLeadBytes)) & text;
   const auto second = static_cast<std::uint32_t>(cp932::SecondBytes(mayLead));
   const std::uint32_t starts = text & ~second;
   // Where a byte may lead a pair, the index is its row + 1 above the byte
