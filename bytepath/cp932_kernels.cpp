@@ -1,6 +1,7 @@
-// The three tables. The AVX2 tier has its own step 3, with its own check
-// of a block of the work file before it, and takes the plain step 1.
+// The three tables.
 #include "bytepath/cp932_kernels.h"
+
+#include <iterator>
 
 #include "bytepath/kernels/avx2/cp932_avx2.h"
 #include "bytepath/kernels/avx2/utf8_avx2.h"
@@ -40,7 +41,7 @@ char* CheckThenEncode(std::string_view line, char* out, const SafeChars& safeCha
 
 constexpr Cp932Kernels kAvx2Kernels{
     .tier = KernelTier::kAvx2,
-    .decode = DecodeReferencesCp932Plain,
+    .decode = DecodeReferencesCp932Avx2,
     .encode = CheckThenEncode<CheckUtf8Avx2, EncodeReferencesCp932CheckedAvx2>,
     .knownUtf8 = KnownUtf8<CheckUtf8Avx2>,
     .encodeChecked = EncodeReferencesCp932CheckedAvx2,
@@ -59,21 +60,11 @@ constexpr Cp932Kernels kAvx512Kernels{
 }  // namespace
 
 const Cp932Kernels* BuiltCp932Kernels(KernelTier tier) {
-  switch (tier) {
-    case KernelTier::kPlain:
-      return &kPlainKernels;
-#if REFKANJI_X86_KERNELS
-    case KernelTier::kAvx2:
-      return &kAvx2Kernels;
-    case KernelTier::kAvx512:
-      return &kAvx512Kernels;
-#else
-    case KernelTier::kAvx2:
-    case KernelTier::kAvx512:
-      break;
-#endif
-  }
-  return nullptr;
+  // By tier, in the order of kKernelTiers.
+  static constexpr const Cp932Kernels* kTables[] = {
+      &kPlainKernels, REFKANJI_X86_ONLY(&kAvx2Kernels), REFKANJI_X86_ONLY(&kAvx512Kernels)};
+  static_assert(std::size(kTables) == std::size(kKernelTiers));
+  return kTables[static_cast<std::size_t>(tier)];
 }
 
 }  // namespace refkanji

@@ -1,9 +1,9 @@
 // The CP932 byte path, for files in Windows' code page 932: one table of
 // kernels per tier, as for the UTF-8 byte path (utf8_kernels.h), fetched
 // for the tier the program chose (kernel_choice.h). The AVX-512 tier has
-// kernels of its own (kernels/avx512/cp932_avx512.h); the AVX2 tier its
-// own step 3 (kernels/avx2/cp932_avx2.h) and whole-block check of the
-// work file, and the plain step 1.
+// kernels of its own (kernels/avx512/cp932_avx512.h), and so has the
+// AVX2 tier (kernels/avx2/cp932_avx2.h), with its own whole-block check
+// of the work file.
 //
 // Step 1 (decode) turns one line of a CP932 file straight into the work
 // file's UTF-8, references decoded; step 3 (encode) turns one line of the
@@ -22,9 +22,10 @@
 // a CP932 line are found in its bytes as in a UTF-8 line.
 //
 // The output buffer: as for the UTF-8 steps, with the capacities below;
-// the plain kernels write nothing past the end they return, the AVX-512
-// step 1 at most 3 bytes (a reference's character stored as four bytes),
-// the AVX2 step 3 at most 8 (8 packed bytes stored whole).
+// the plain kernels write nothing past the end they return, the AVX2
+// step 1 at most 31 bytes (a 32-byte copy) and step 3 at most 8 (8 packed
+// bytes stored whole), the AVX-512 step 1 at most 3 bytes (a reference's
+// character stored as four bytes).
 #pragma once
 
 #include <cstddef>

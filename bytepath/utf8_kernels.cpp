@@ -4,6 +4,8 @@
 // before them and hand every other line to the plain tier, once per line.
 #include "bytepath/utf8_kernels.h"
 
+#include <iterator>
+
 #include "bytepath/kernels/avx2/utf8_avx2.h"
 #include "bytepath/kernels/avx512/utf8_avx512.h"
 #include "bytepath/kernels/plain/utf8_plain.h"
@@ -99,21 +101,11 @@ const char* TierName(KernelTier tier) {
 }
 
 const Utf8Kernels* BuiltUtf8Kernels(KernelTier tier) {
-  switch (tier) {
-    case KernelTier::kPlain:
-      return &kPlainKernels;
-#if REFKANJI_X86_KERNELS
-    case KernelTier::kAvx2:
-      return &kAvx2Kernels;
-    case KernelTier::kAvx512:
-      return &kAvx512Kernels;
-#else
-    case KernelTier::kAvx2:
-    case KernelTier::kAvx512:
-      break;
-#endif
-  }
-  return nullptr;
+  // By tier, in the order of kKernelTiers.
+  static constexpr const Utf8Kernels* kTables[] = {&kPlainKernels, REFKANJI_X86_ONLY(&kAvx2Kernels),
+                                                   REFKANJI_X86_ONLY(&kAvx512Kernels)};
+  static_assert(std::size(kTables) == std::size(kKernelTiers));
+  return kTables[static_cast<std::size_t>(tier)];
 }
 
 }  // namespace refkanji

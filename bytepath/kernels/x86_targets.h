@@ -13,10 +13,14 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
     !defined(REFKANJI_NO_AVX2_KERNELS)
 #define REFKANJI_X86_KERNELS 1
+// `x` where the x86 kernels are built, else a null pointer: an entry of
+// a tier table (utf8_kernels.cpp, cp932_kernels.cpp).
+#define REFKANJI_X86_ONLY(x) (x)
 #define REFKANJI_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 #define REFKANJI_AVX512                                                       \
   __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl," \
                         "avx512vbmi,avx512vbmi2,lzcnt")))
 #else
 #define REFKANJI_X86_KERNELS 0
+#define REFKANJI_X86_ONLY(x) nullptr
 #endif
