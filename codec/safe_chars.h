@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace refkanji {
@@ -40,10 +41,20 @@ class SafeChars {
   // No surrogate half (D800..DFFF) is a member.
   bool NoSurrogateMember() const { return noSurrogateMember_; }
 
+  // For each code from 80, what code page 932 writes for it where it is
+  // a member the code page carries, 0 where it goes back as a reference:
+  // a pair as its bytes in the order written, read as a little-endian
+  // word (the lead byte low), a single byte in the high byte. One lookup
+  // a character for the CP932 vector encoders, in place of the bit and
+  // the code page's table. One more entry, 0, past FFFF, so that a read
+  // of 32 bits at any code stays inside; the entries below 80 are 0.
+  const std::uint16_t* Cp932Written() const { return cp932Written_.get(); }
+
  private:
   alignas(64) std::uint32_t words_[kSafeCharWords] = {};
   bool printableAsciiOnly_ = false;
   bool noSurrogateMember_ = false;
+  std::unique_ptr<std::uint16_t[]> cp932Written_;
 };
 
 // The start-up step of the conversion unit: builds the program's

@@ -1,5 +1,7 @@
 #include "codec/safe_chars.h"
 
+#include "codec/cp932_table.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,6 +74,21 @@ TEST(SafeCharsTest, KnowsItsShapeFromTheStart) {
   EXPECT_FALSE(SafeChars(withoutQ).PrintableAsciiOnly());
   EXPECT_FALSE(SafeChars({}).PrintableAsciiOnly());
   EXPECT_TRUE(SafeChars({}).NoSurrogateMember());
+}
+
+// What code page 932 writes for each member: a pair with its lead byte
+// low (the order written), a single byte high, nothing for a member the
+// code page does not carry or a code outside the set.
+TEST(SafeCharsTest, NamesWhatCodePage932WritesForEachMember) {
+  const SafeChars set(std::vector<char16_t>{u'\u3042', u'\uFF71', u'\u00E9', u'\u00A7', 0xFFFF});
+  const std::uint16_t* const written = set.Cp932Written();
+  EXPECT_EQ(written[0x3042], 0xA082);  // あ: 82 A0
+  EXPECT_EQ(written[0xFF71], 0xB100);  // ｱ: B1 alone
+  EXPECT_EQ(written[0x00A7], 0x9881);  // §: 81 98
+  EXPECT_EQ(written[0x00E9], 0);       // é: a member the code page lacks
+  EXPECT_EQ(written[0x3044], 0);       // い: carried, not a member
+  EXPECT_EQ(written[0xFFFF], 0);
+  EXPECT_EQ(written[0x10000], 0);  // the entry past FFFF
 }
 
 }  // namespace

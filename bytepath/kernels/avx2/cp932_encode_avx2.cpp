@@ -141,41 +141,34 @@ struct Pairs {
 };
 
 // Looks up the units (UnitsAt's, with room for one more) at the `leads`
-// below `end` of the vector `v0`. Four a round, those past the last lead
-// at 32 (tzcnt of nothing), so that the loop's branch follows the rounds,
-// which vary less than the leads; each lookup stores its pair and its
-// repertoire bit, and the vector reads them back together. In the
+// below `end` of the vector `v0` in what the repertoire's members are
+// written as (SafeChars::Cp932Written). Four a round, those past the last
+// lead at 32 (tzcnt of nothing), so that the loop's branch follows the
+// rounds, which vary less than the leads; each lookup stores what it
+// found in place, and the vector reads them back together. In the
 // example: 82 A0 at 2, nothing at 5 (é is not carried), 8A BF at 8.
 REFKANJI_AVX2 inline Pairs LookUpPairs(std::uint16_t* units, __m256i v0, std::uint32_t leads,
-                                       unsigned end, const std::uint32_t* words) {
-  // units[32], pairs[32..33] and members[32] take the lookups past the
-  // last lead.
+                                       unsigned end, const std::uint16_t* written) {
+  // units[32] and pairs[32..33] take the lookups past the last lead.
   units[kVectorBytes] = 0;
   alignas(32) Byte pairs[kVectorBytes + 2];
-  alignas(32) Byte members[kVectorBytes + 1];
   std::uint32_t todo = leads & _bzhi_u32(~0u, end);
   if (todo != 0) {
     do {
       for (int i = 0; i < 4; ++i) {
         const unsigned k = _tzcnt_u32(todo);
         todo = _blsr_u32(todo);
-        const std::uint32_t unit = units[k];
-        const std::uint32_t bytes = cp932::kUnitBytes[unit];
-        // The unit's bit in bit 0.
-        members[k] = static_cast<Byte>(words[unit >> 5] >> (unit & 31));
-        const auto leadFirst = static_cast<std::uint16_t>(bytes << 8 | bytes >> 8);
-        std::memcpy(pairs + k, &leadFirst, sizeof leadFirst);
+        std::memcpy(pairs + k, written + units[k], sizeof *written);
       }
     } while (todo != 0);
   }
   const __m256i found = _mm256_load_si256(reinterpret_cast<const __m256i*>(pairs));
   // A member the code page carries as a pair: a lead byte, never 0, where
-  // a single byte or nothing leaves 0.
-  const std::uint32_t member = Mask(_mm256_slli_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(members)), 7));
+  // a single byte or a reference leaves 0.
   const std::uint32_t none = Mask(_mm256_cmpeq_epi8(found, _mm256_setzero_si256()));
   // A single byte comes second, after a 0.
   const std::uint32_t alone = none & ~none >> 1;
-  return {_mm256_blendv_epi8(v0, found, v0), leads & (none | ~member), leads & member & alone};
+  return {_mm256_blendv_epi8(v0, found, v0), leads & none, leads & alone};
 }
 
 // Writes the bytes under `kept`, which lie from `from` up to `upTo`, of
@@ -231,7 +224,7 @@ REFKANJI_AVX2 inline Taken PutVector(const Byte* p, unsigned valid, const SafeCh
   // Stage 1: the units and their pairs.
   alignas(32) std::uint16_t units[kVectorBytes + 1];
   UnitsAt(v0, Load(p + 1), Load(p + 2), units);
-  const Pairs pairs = LookUpPairs(units, v0, leads, end, safeChars.Words().data());
+  const Pairs pairs = LookUpPairs(units, v0, leads, end, safeChars.Cp932Written());
   // Stage 2: the bytes, the pairs in place of the bytes beyond ASCII and
   // the third bytes of three-byte forms dropped, up to each character
   // written on its own, and that one. In the example: 61 62 82 A0,

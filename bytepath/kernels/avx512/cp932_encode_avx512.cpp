@@ -59,6 +59,20 @@ REFKANJI_AVX512 inline std::uint32_t LookUp(__m512i units, const std::uint32_t* 
   return members & carried;
 }
 
+// LookUp for 16 units from 80, in what the repertoire's members are
+// written as (SafeChars::Cp932Written): one gather in place of two. A
+// pair comes lead byte low, as written; `pairs` gets which are pairs.
+REFKANJI_AVX512 inline std::uint32_t LookUpWritten(__m512i units, const std::uint16_t* written,
+                                                   __m256i& bytes, std::uint32_t& pairs) {
+  const __m512i found =
+      _mm512_and_si512(_mm512_i32gather_epi32(units, written, 2), _mm512_set1_epi32(0xFFFF));
+  const __mmask16 pair = _mm512_test_epi32_mask(found, _mm512_set1_epi32(0xFF));
+  // A single byte is found in the high byte.
+  bytes = _mm512_cvtepi32_epi16(_mm512_mask_mov_epi32(_mm512_srli_epi32(found, 8), pair, found));
+  pairs = pair;
+  return _mm512_test_epi32_mask(found, found);
+}
+
 // The characters that start in half `h` of a vector.
 struct Half {
   std::uint32_t starts;     // where characters start
@@ -70,8 +84,11 @@ struct Half {
 
 // Writes the characters of a half. `v0`, `v1`, `v2`: the vector's bytes
 // from its start, one and two bytes on.
+// `written`: SafeChars::Cp932Written for the usual repertoire, else null
+// (and `words` its bits).
 REFKANJI_AVX512 inline char* PutHalf(__m512i v0, __m512i v1, __m512i v2, int h, const Half& half,
-                                     const std::uint32_t* words, char* out) {
+                                     const std::uint32_t* words, const std::uint16_t* written,
+                                     char* out) {
   const __m512i b0 = avx512::WordsOfHalf(v0, h);
   const __m512i units =
       _mm512_mask_mov_epi16(avx512::UnitsOfHalf(v0, v1, v2, h, half.threeByte), half.ascii, b0);
@@ -81,16 +98,35 @@ REFKANJI_AVX512 inline char* PutHalf(__m512i v0, __m512i v1, __m512i v2, int h, 
   std::uint32_t pairs = 0;
   if (half.looked != 0) {
     const __m512i packed = _mm512_maskz_compress_epi16(half.looked, units);
+    const bool twice = _mm_popcnt_u32(half.looked) > 16;
     __m256i low, high = _mm256_setzero_si256();
-    std::uint32_t good = LookUp(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(packed)), words, low);
-    if (_mm_popcnt_u32(half.looked) > 16)
-      good |= LookUp(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(packed, 1)), words, high) << 16;
-    placed = _mm512_mask_expand_epi16(b0, half.looked,
-                                      _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1));
-    outside |= half.looked & ~_pdep_u32(good, half.looked);
-    // A pair goes out lead byte first.
-    pairs = _mm512_mask_cmpgt_epu16_mask(half.looked, placed, _mm512_set1_epi16(0xFF));
-    placed = _mm512_mask_shldi_epi16(placed, pairs, placed, placed, 8);
+    std::uint32_t good;
+    if (written) {
+      // The usual repertoire: only units from 80 are looked up, pairs
+      // found in the order written.
+      std::uint32_t lowPairs, highPairs = 0;
+      good = LookUpWritten(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(packed)), written, low,
+                           lowPairs);
+      if (twice)
+        good |= LookUpWritten(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(packed, 1)), written,
+                              high, highPairs)
+                << 16;
+      placed = _mm512_mask_expand_epi16(b0, half.looked,
+                                        _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1));
+      outside |= half.looked & ~_pdep_u32(good, half.looked);
+      pairs = _pdep_u32(lowPairs | highPairs << 16, half.looked) & ~outside;
+    } else {
+      good = LookUp(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(packed)), words, low);
+      if (twice)
+        good |= LookUp(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(packed, 1)), words, high)
+                << 16;
+      placed = _mm512_mask_expand_epi16(b0, half.looked,
+                                        _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1));
+      outside |= half.looked & ~_pdep_u32(good, half.looked);
+      // A pair goes out lead byte first.
+      pairs = _mm512_mask_cmpgt_epu16_mask(half.looked, placed, _mm512_set1_epi16(0xFF));
+      placed = _mm512_mask_shldi_epi16(placed, pairs, placed, placed, 8);
+    }
   }
   const std::uint64_t kept = _pdep_u64(half.starts, 0x5555555555555555ull) |
                              _pdep_u64(pairs, 0xAAAAAAAAAAAAAAAAull);
@@ -120,6 +156,7 @@ REFKANJI_AVX512 char* EncodeReferencesCp932CheckedAvx512(std::string_view whole,
                                                          const SafeChars& safeChars) {
   const std::uint32_t* const words = safeChars.Words().data();
   const bool printableAscii = safeChars.PrintableAsciiOnly();
+  const std::uint16_t* const written = printableAscii ? safeChars.Cp932Written() : nullptr;
   whole = WithoutByteOrderMark(whole);
   const auto* p = reinterpret_cast<const Byte*>(whole.data());
   const Byte* const end = p + whole.size();
@@ -170,7 +207,7 @@ REFKANJI_AVX512 char* EncodeReferencesCp932CheckedAvx512(std::string_view whole,
                       static_cast<std::uint32_t>(outside >> shift),
                       static_cast<std::uint32_t>(ascii >> shift),
                       static_cast<std::uint32_t>(leads3 >> shift)};
-      if (half.starts != 0) out = PutHalf(v0, v1, v2, h, half, words, out);
+      if (half.starts != 0) out = PutHalf(v0, v1, v2, h, half, words, written, out);
     }
     p += taken < left ? taken : left;
   }
