@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 
 namespace refkanji {
@@ -48,13 +49,16 @@ class SafeChars {
   // a character for the CP932 vector encoders, in place of the bit and
   // the code page's table. One more entry, 0, past FFFF, so that a read
   // of 32 bits at any code stays inside; the entries below 80 are 0.
-  const std::uint16_t* Cp932Written() const { return cp932Written_.get(); }
+  // Made on the first call (from any thread), as only ANSI mode on code
+  // page 932 asks.
+  const std::uint16_t* Cp932Written() const;
 
  private:
   alignas(64) std::uint32_t words_[kSafeCharWords] = {};
   bool printableAsciiOnly_ = false;
   bool noSurrogateMember_ = false;
-  std::unique_ptr<std::uint16_t[]> cp932Written_;
+  mutable std::once_flag cp932Once_;
+  mutable std::unique_ptr<std::uint16_t[]> cp932Written_;
 };
 
 // The start-up step of the conversion unit: builds the program's

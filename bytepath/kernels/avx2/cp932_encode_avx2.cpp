@@ -209,7 +209,7 @@ struct Taken {
 // kTail, at most 8 bytes for each of the `valid` bytes.
 template <bool kTail>
 REFKANJI_AVX2 inline Taken PutVector(const Byte* p, unsigned valid, const SafeChars& safeChars,
-                                     char* out) {
+                                     const std::uint16_t* written, char* out) {
   const __m256i v0 = Load(p);
   const std::uint32_t printable = PrintableOf(v0);
   const std::uint32_t ascii = ~Mask(v0);
@@ -224,7 +224,7 @@ REFKANJI_AVX2 inline Taken PutVector(const Byte* p, unsigned valid, const SafeCh
   // Stage 1: the units and their pairs.
   alignas(32) std::uint16_t units[kVectorBytes + 1];
   UnitsAt(v0, Load(p + 1), Load(p + 2), units);
-  const Pairs pairs = LookUpPairs(units, v0, leads, end, safeChars.Cp932Written());
+  const Pairs pairs = LookUpPairs(units, v0, leads, end, written);
   // Stage 2: the bytes, the pairs in place of the bytes beyond ASCII and
   // the third bytes of three-byte forms dropped, up to each character
   // written on its own, and that one. In the example: 61 62 82 A0,
@@ -263,6 +263,7 @@ REFKANJI_AVX2 char* EncodeReferencesCp932CheckedAvx2(std::string_view line, char
   // ASCII is copied as it stands only where the repertoire holds exactly
   // its printable part (a test's own may not).
   if (!safeChars.PrintableAsciiOnly()) return EncodeReferencesCp932CheckedPlain(line, out, safeChars);
+  const std::uint16_t* const written = safeChars.Cp932Written();
   line = WithoutByteOrderMark(line);
   const auto* p = reinterpret_cast<const Byte*>(line.data());
   const Byte* const end = p + line.size();
@@ -274,7 +275,7 @@ REFKANJI_AVX2 char* EncodeReferencesCp932CheckedAvx2(std::string_view line, char
       out += kVectorBytes;
       continue;
     }
-    const Taken taken = PutVector<false>(p, kVectorBytes, safeChars, out);
+    const Taken taken = PutVector<false>(p, kVectorBytes, safeChars, written, out);
     p += taken.bytes;
     out = taken.out;
   }
@@ -283,7 +284,7 @@ REFKANJI_AVX2 char* EncodeReferencesCp932CheckedAvx2(std::string_view line, char
   alignas(32) Byte tail[kTailBytes] = {};
   std::memcpy(tail, p, left);
   for (unsigned at = 0; at < left;) {
-    const Taken taken = PutVector<true>(tail + at, left - at, safeChars, out);
+    const Taken taken = PutVector<true>(tail + at, left - at, safeChars, written, out);
     at += taken.bytes;
     out = taken.out;
   }
