@@ -201,6 +201,22 @@ inline std::int64_t QuickNumber(const Byte* p, const Byte* end, const Byte*& aft
   return after;
 }
 
+// Step 1 at the "&" at p, for a step that writes every byte of the line
+// itself: the character of the reference that starts there, or the "&"
+// as text. Moves p past what it took.
+[[gnu::always_inline]] inline char* PutReferenceOrAmpersand(const Byte*& p, const Byte* end,
+                                                           const Byte*& plainUntil,
+                                                           char* lineStart, char* out) {
+  std::uint32_t c;
+  if (const Byte* const after = ReadReference(p, end, plainUntil, c)) {
+    p = after;
+    return PutCharacter(c, lineStart, out);
+  }
+  *out = '&';
+  ++p;
+  return out + 1;
+}
+
 // Moves p past the n bytes of a plain run; true when the run may go on
 // (it ended only where the 16 bytes did, or cut a sequence there). The
 // usual lengths are spelled out as constants, so that the processor,

@@ -119,14 +119,7 @@ REFKANJI_AVX2 char* DecodeReferencesCp932Avx2(std::string_view line, char* out, 
     if (*p == '&') {
       // As in the plain step: a number text is ASCII, and no character of
       // the code page is a surrogate half.
-      std::uint32_t c;
-      if (const Byte* const after = ReadReference(p, end, plainUntil, c)) {
-        out = PutCharacter(c, lineStart, out);
-        p = after;
-      } else {
-        *out++ = '&';
-        ++p;
-      }
+      out = PutReferenceOrAmpersand(p, end, plainUntil, lineStart, out);
       continue;
     }
     unsigned consumed;

@@ -47,15 +47,7 @@ REFKANJI_AVX2 char* DecodeReferencesUtf8CheckedAvx2(std::string_view line, char*
       p += n;
       if (!ampersand) break;
     }
-    std::uint32_t c;
-    const Byte* const after = ReadReference(p, end, plainUntil, c);
-    if (!after) {
-      *out++ = '&';
-      ++p;
-      continue;
-    }
-    out = PutCharacter(c, lineStart, out);
-    p = after;
+    out = PutReferenceOrAmpersand(p, end, plainUntil, lineStart, out);
   }
   return out;
 }

@@ -51,14 +51,7 @@ char* DecodeReferencesCp932Plain(std::string_view line, char* out, const SafeCha
       // as its character would. No character of the code page is a
       // surrogate half, so a high half written before is one of a
       // reference, as PutCharacter's look back takes it.
-      std::uint32_t c;
-      if (const Byte* const after = ReadReference(p, end, plainUntil, c)) {
-        out = PutCharacter(c, lineStart, out);
-        p = after;
-      } else {
-        *out++ = '&';
-        ++p;
-      }
+      out = PutReferenceOrAmpersand(p, end, plainUntil, lineStart, out);
       continue;
     }
     // A run of characters beyond ASCII, each looked up in its UTF-8
