@@ -1,15 +1,14 @@
 // Step 3 of the CP932 byte path with AVX-512 (BW, VL, VBMI2, BMI2): the
 // line is read 64 bytes at a time, a half of 32 bytes after the other.
 // The code unit of every character that starts there is computed at
-// once; those that must be looked up (all but ASCII, or all where the
-// repertoire is not the usual printable ASCII) are packed 16 at a time,
-// their bits gathered from the repertoire and their bytes from the code
-// page's table, and the bytes put back in their places. The one or two
-// bytes of each character are then packed into the output together, a
-// character that needs a reference written between the packed runs. A
-// vector stops before a four-byte form (two references, written one at
-// a time). Runs of printable ASCII are copied whole where the repertoire
-// holds all of it.
+// once; those beyond ASCII are packed 16 at a time, what the repertoire's
+// members are written as gathered for them (SafeChars::Cp932Written),
+// and the bytes put back in their places. The one or two bytes of each
+// character are then packed into the output together, a character that
+// needs a reference written between the packed runs. A vector stops
+// before a four-byte form (two references, written one at a time). Runs
+// of printable ASCII are copied whole. Where the repertoire is not the
+// usual printable ASCII and more, the plain step takes the line.
 #include "bytepath/kernels/avx512/cp932_avx512.h"
 
 #if REFKANJI_X86_KERNELS
@@ -21,8 +20,8 @@
 #include <cstring>
 
 #include "bytepath/kernels/avx512/utf8_avx512_steps.h"
+#include "bytepath/kernels/plain/cp932_plain.h"
 #include "bytepath/utf8_reference_steps.h"
-#include "codec/cp932_table.h"
 #include "codec/safe_chars.h"
 
 namespace refkanji {
@@ -36,34 +35,12 @@ REFKANJI_AVX512 inline char* PutReference(std::uint32_t unit, char* out) {
   return out + sizeof text;
 }
 
-// Looks up 16 code units (32 bits each): returns which are members the
-// code page carries, and sets `bytes` to each one's byte or pair (lead
-// byte high), ASCII as itself.
-REFKANJI_AVX512 inline std::uint32_t LookUp(__m512i units, const std::uint32_t* words,
-                                            __m256i& bytes) {
-  const __m512i bits = _mm512_i32gather_epi32(_mm512_srli_epi32(units, 5), words, 4);
-  const __mmask16 members = _mm512_test_epi32_mask(
-      _mm512_srlv_epi32(bits, _mm512_and_si512(units, _mm512_set1_epi32(31))), _mm512_set1_epi32(1));
-  // The bytes are read from the table as the low half of a 32-bit word
-  // at the entry, so the last entry, FFFF (which the code page does not
-  // carry), is never read, to stay within the table. Read members or
-  // not, so that the two gathers do not wait on each other.
-  const __mmask16 wide = _mm512_cmpge_epu32_mask(units, _mm512_set1_epi32(0x80));
-  const __mmask16 fetch = wide & _mm512_cmplt_epu32_mask(units, _mm512_set1_epi32(0xFFFF));
-  const __m512i table = _mm512_and_si512(
-      _mm512_mask_i32gather_epi32(units, fetch, units, cp932::kUnitBytes.data(), 2),
-      _mm512_set1_epi32(0xFFFF));
-  const __mmask16 carried = static_cast<__mmask16>(~wide) |
-                            (fetch & _mm512_test_epi32_mask(table, _mm512_set1_epi32(0xFFFF)));
-  bytes = _mm512_cvtepi32_epi16(table);
-  return members & carried;
-}
-
-// LookUp for 16 units from 80, in what the repertoire's members are
-// written as (SafeChars::Cp932Written): one gather in place of two. A
-// pair comes lead byte low, as written; `pairs` gets which are pairs.
-REFKANJI_AVX512 inline std::uint32_t LookUpWritten(__m512i units, const std::uint16_t* written,
-                                                   __m256i& bytes, std::uint32_t& pairs) {
+// Looks up 16 code units from 80 (32 bits each) in what the repertoire's
+// members are written as: returns which are members the code page
+// carries, and sets `bytes` to each one's byte or pair (lead byte low, as
+// written) and `pairs` to which are pairs.
+REFKANJI_AVX512 inline std::uint32_t LookUp(__m512i units, const std::uint16_t* written,
+                                            __m256i& bytes, std::uint32_t& pairs) {
   const __m512i found =
       _mm512_and_si512(_mm512_i32gather_epi32(units, written, 2), _mm512_set1_epi32(0xFFFF));
   const __mmask16 pair = _mm512_test_epi32_mask(found, _mm512_set1_epi32(0xFF));
@@ -76,19 +53,16 @@ REFKANJI_AVX512 inline std::uint32_t LookUpWritten(__m512i units, const std::uin
 // The characters that start in half `h` of a vector.
 struct Half {
   std::uint32_t starts;     // where characters start
-  std::uint32_t looked;     // those whose units are looked up
+  std::uint32_t looked;     // those whose units are looked up: all beyond ASCII
   std::uint32_t outside;    // those known to be written as references
   std::uint32_t ascii;      // the ASCII bytes
   std::uint32_t threeByte;  // the leads of three-byte forms
 };
 
 // Writes the characters of a half. `v0`, `v1`, `v2`: the vector's bytes
-// from its start, one and two bytes on.
-// `written`: SafeChars::Cp932Written for the usual repertoire, else null
-// (and `words` its bits).
+// from its start, one and two bytes on; `written`: SafeChars::Cp932Written.
 REFKANJI_AVX512 inline char* PutHalf(__m512i v0, __m512i v1, __m512i v2, int h, const Half& half,
-                                     const std::uint32_t* words, const std::uint16_t* written,
-                                     char* out) {
+                                     const std::uint16_t* written, char* out) {
   const __m512i b0 = avx512::WordsOfHalf(v0, h);
   const __m512i units =
       _mm512_mask_mov_epi16(avx512::UnitsOfHalf(v0, v1, v2, h, half.threeByte), half.ascii, b0);
@@ -100,33 +74,17 @@ REFKANJI_AVX512 inline char* PutHalf(__m512i v0, __m512i v1, __m512i v2, int h, 
     const __m512i packed = _mm512_maskz_compress_epi16(half.looked, units);
     const bool twice = _mm_popcnt_u32(half.looked) > 16;
     __m256i low, high = _mm256_setzero_si256();
-    std::uint32_t good;
-    if (written) {
-      // The usual repertoire: only units from 80 are looked up, pairs
-      // found in the order written.
-      std::uint32_t lowPairs, highPairs = 0;
-      good = LookUpWritten(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(packed)), written, low,
-                           lowPairs);
-      if (twice)
-        good |= LookUpWritten(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(packed, 1)), written,
-                              high, highPairs)
-                << 16;
-      placed = _mm512_mask_expand_epi16(b0, half.looked,
-                                        _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1));
-      outside |= half.looked & ~_pdep_u32(good, half.looked);
-      pairs = _pdep_u32(lowPairs | highPairs << 16, half.looked) & ~outside;
-    } else {
-      good = LookUp(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(packed)), words, low);
-      if (twice)
-        good |= LookUp(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(packed, 1)), words, high)
-                << 16;
-      placed = _mm512_mask_expand_epi16(b0, half.looked,
-                                        _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1));
-      outside |= half.looked & ~_pdep_u32(good, half.looked);
-      // A pair goes out lead byte first.
-      pairs = _mm512_mask_cmpgt_epu16_mask(half.looked, placed, _mm512_set1_epi16(0xFF));
-      placed = _mm512_mask_shldi_epi16(placed, pairs, placed, placed, 8);
-    }
+    std::uint32_t lowPairs, highPairs = 0;
+    std::uint32_t good = LookUp(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(packed)), written,
+                                low, lowPairs);
+    if (twice)
+      good |= LookUp(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(packed, 1)), written, high,
+                     highPairs)
+              << 16;
+    placed = _mm512_mask_expand_epi16(b0, half.looked,
+                                      _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1));
+    outside |= half.looked & ~_pdep_u32(good, half.looked);
+    pairs = _pdep_u32(lowPairs | highPairs << 16, half.looked) & ~outside;
   }
   const std::uint64_t kept = _pdep_u64(half.starts, 0x5555555555555555ull) |
                              _pdep_u64(pairs, 0xAAAAAAAAAAAAAAAAull);
@@ -154,9 +112,11 @@ REFKANJI_AVX512 inline char* PutHalf(__m512i v0, __m512i v1, __m512i v2, int h, 
 
 REFKANJI_AVX512 char* EncodeReferencesCp932CheckedAvx512(std::string_view whole, char* out,
                                                          const SafeChars& safeChars) {
-  const std::uint32_t* const words = safeChars.Words().data();
-  const bool printableAscii = safeChars.PrintableAsciiOnly();
-  const std::uint16_t* const written = printableAscii ? safeChars.Cp932Written() : nullptr;
+  // ASCII is taken as it stands only where the repertoire holds exactly
+  // its printable part (a test's own may not).
+  if (!safeChars.PrintableAsciiOnly())
+    return EncodeReferencesCp932CheckedPlain(whole, out, safeChars);
+  const std::uint16_t* const written = safeChars.Cp932Written();
   whole = WithoutByteOrderMark(whole);
   const auto* p = reinterpret_cast<const Byte*>(whole.data());
   const Byte* const end = p + whole.size();
@@ -169,15 +129,13 @@ REFKANJI_AVX512 char* EncodeReferencesCp932CheckedAvx512(std::string_view whole,
     // 20..7E.
     const std::uint64_t printable = _mm512_mask_cmplt_epu8_mask(
         in, _mm512_sub_epi8(v0, _mm512_set1_epi8(0x20)), _mm512_set1_epi8(0x5F));
-    if (printableAscii) {
-      // A run of them copied whole where it pays to skip the lookups.
-      const auto run = static_cast<unsigned>(_tzcnt_u64(~printable));
-      if (run >= 8 || run == left) {
-        _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, run), v0);
-        p += run;
-        out += run;
-        continue;
-      }
+    // A run of them copied whole where it pays to skip the lookups.
+    const auto run = static_cast<unsigned>(_tzcnt_u64(~printable));
+    if (run >= 8 || run == left) {
+      _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, run), v0);
+      p += run;
+      out += run;
+      continue;
     }
     const auto [leads2, leads3, leads4] = avx512::LeadsOf(v0);
     const std::uint64_t ascii = _mm512_cmplt_epu8_mask(v0, _mm512_set1_epi8(static_cast<char>(0x80)));
@@ -196,10 +154,10 @@ REFKANJI_AVX512 char* EncodeReferencesCp932CheckedAvx512(std::string_view whole,
     }
     const std::uint64_t within = _bzhi_u64(in, taken);
     const std::uint64_t starts = (ascii | leads2 | leads3) & within;
-    // With the usual repertoire, ASCII needs no lookup: the printable
-    // bytes are members, the others not.
-    const std::uint64_t looked = printableAscii ? (leads2 | leads3) & within : starts;
-    const std::uint64_t outside = printableAscii ? ascii & within & ~printable : 0;
+    // ASCII needs no lookup: the printable bytes are members, the others
+    // not.
+    const std::uint64_t looked = (leads2 | leads3) & within;
+    const std::uint64_t outside = ascii & within & ~printable;
     for (int h = 0; h < 2; ++h) {
       const int shift = 32 * h;
       const Half half{static_cast<std::uint32_t>(starts >> shift),
@@ -207,7 +165,7 @@ REFKANJI_AVX512 char* EncodeReferencesCp932CheckedAvx512(std::string_view whole,
                       static_cast<std::uint32_t>(outside >> shift),
                       static_cast<std::uint32_t>(ascii >> shift),
                       static_cast<std::uint32_t>(leads3 >> shift)};
-      if (half.starts != 0) out = PutHalf(v0, v1, v2, h, half, words, written, out);
+      if (half.starts != 0) out = PutHalf(v0, v1, v2, h, half, written, out);
     }
     p += taken < left ? taken : left;
   }
