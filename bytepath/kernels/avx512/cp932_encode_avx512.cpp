@@ -59,19 +59,31 @@ struct Half {
   std::uint32_t threeByte;  // the leads of three-byte forms
 };
 
-// Writes the characters of a half. `v0`, `v1`, `v2`: the vector's bytes
-// from its start, one and two bytes on; `written`: SafeChars::Cp932Written.
-REFKANJI_AVX512 inline char* PutHalf(__m512i v0, __m512i v1, __m512i v2, int h, const Half& half,
-                                     const std::uint16_t* written, char* out) {
+// A half's characters looked up, ready to be written.
+struct LookedUpHalf {
+  __m512i units;        // each character's code unit where it starts
+  __m512i placed;       // the one or two bytes each is written as
+  std::uint32_t starts;
+  std::uint32_t outside;  // those written as references
+  std::uint64_t kept;     // the bytes of `placed` written, two bits a character
+};
+
+// Looks up the characters of a half. `v0`, `v1`, `v2`: the vector's
+// bytes from its start, one and two bytes on; `written`:
+// SafeChars::Cp932Written.
+REFKANJI_AVX512 inline LookedUpHalf LookUpHalf(__m512i v0, __m512i v1, __m512i v2, int h,
+                                               const Half& half, const std::uint16_t* written) {
   const __m512i b0 = avx512::WordsOfHalf(v0, h);
-  const __m512i units =
+  LookedUpHalf r;
+  r.units =
       _mm512_mask_mov_epi16(avx512::UnitsOfHalf(v0, v1, v2, h, half.threeByte), half.ascii, b0);
+  r.starts = half.starts;
   // Two output bytes at each place, ASCII as itself.
-  __m512i placed = b0;
-  std::uint32_t outside = half.outside;
+  r.placed = b0;
+  r.outside = half.outside;
   std::uint32_t pairs = 0;
   if (half.looked != 0) {
-    const __m512i packed = _mm512_maskz_compress_epi16(half.looked, units);
+    const __m512i packed = _mm512_maskz_compress_epi16(half.looked, r.units);
     const bool twice = _mm_popcnt_u32(half.looked) > 16;
     __m256i low, high = _mm256_setzero_si256();
     std::uint32_t lowPairs, highPairs = 0;
@@ -81,31 +93,53 @@ REFKANJI_AVX512 inline char* PutHalf(__m512i v0, __m512i v1, __m512i v2, int h, 
       good |= LookUp(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(packed, 1)), written, high,
                      highPairs)
               << 16;
-    placed = _mm512_mask_expand_epi16(b0, half.looked,
-                                      _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1));
-    outside |= half.looked & ~_pdep_u32(good, half.looked);
-    pairs = _pdep_u32(lowPairs | highPairs << 16, half.looked) & ~outside;
+    r.placed = _mm512_mask_expand_epi16(b0, half.looked,
+                                        _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1));
+    r.outside |= half.looked & ~_pdep_u32(good, half.looked);
+    pairs = _pdep_u32(lowPairs | highPairs << 16, half.looked) & ~r.outside;
   }
-  const std::uint64_t kept = _pdep_u64(half.starts, 0x5555555555555555ull) |
-                             _pdep_u64(pairs, 0xAAAAAAAAAAAAAAAAull);
+  r.kept = _pdep_u64(half.starts, 0x5555555555555555ull) |
+           _pdep_u64(pairs, 0xAAAAAAAAAAAAAAAAull);
+  return r;
+}
+
+// Writes the characters of a looked-up half: the runs between the ones
+// written as references packed, and those references.
+REFKANJI_AVX512 inline char* PutHalf(const LookedUpHalf& half, char* out) {
   std::uint64_t todo = half.starts;
   for (;;) {
-    const std::uint64_t next = outside & todo;
+    const std::uint64_t next = half.outside & todo;
     const std::uint64_t run = next != 0 ? todo & (_blsi_u64(next) - 1) : todo;
     if (run != 0) {
-      const std::uint64_t keep = kept & (_pdep_u64(run, 0x5555555555555555ull) * 3);
+      const std::uint64_t keep = half.kept & (_pdep_u64(run, 0x5555555555555555ull) * 3);
       const auto n = static_cast<unsigned>(_mm_popcnt_u64(keep));
-      _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, n), _mm512_maskz_compress_epi8(keep, placed));
+      _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, n),
+                              _mm512_maskz_compress_epi8(keep, half.placed));
       out += n;
     }
     if (next == 0) return out;
     const unsigned k = static_cast<unsigned>(_tzcnt_u64(next));
-    const auto unit = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(
-                          _mm512_permutexvar_epi16(_mm512_set1_epi16(static_cast<short>(k)), units)))) &
-                      0xFFFF;
+    const auto unit =
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(
+            _mm512_permutexvar_epi16(_mm512_set1_epi16(static_cast<short>(k)), half.units)))) &
+        0xFFFF;
     out = PutReference(unit, out);
     todo &= ~((std::uint64_t{2} << k) - 1);
   }
+}
+
+// A vector looked up and not yet written: its halves are written only
+// after the next vector's lookups are under way, so that the branches on
+// where references fall wait on lookups made a vector earlier.
+struct HeldVector {
+  LookedUpHalf half[2];
+  bool held = false;
+};
+
+REFKANJI_AVX512 inline char* PutHeld(HeldVector& v, char* out) {
+  if (!v.held) return out;
+  v.held = false;
+  return PutHalf(v.half[1], PutHalf(v.half[0], out));
 }
 
 }  // namespace
@@ -120,6 +154,7 @@ REFKANJI_AVX512 char* EncodeReferencesCp932CheckedAvx512(std::string_view whole,
   whole = WithoutByteOrderMark(whole);
   const auto* p = reinterpret_cast<const Byte*>(whole.data());
   const Byte* const end = p + whole.size();
+  HeldVector held;
   // The output never runs ahead of eight bytes for each byte of the line
   // read, so every masked store below stays within the capacity.
   while (p != end) {
@@ -132,6 +167,7 @@ REFKANJI_AVX512 char* EncodeReferencesCp932CheckedAvx512(std::string_view whole,
     // A run of them copied whole where it pays to skip the lookups.
     const auto run = static_cast<unsigned>(_tzcnt_u64(~printable));
     if (run >= 8 || run == left) {
+      out = PutHeld(held, out);
       _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, run), v0);
       p += run;
       out += run;
@@ -146,6 +182,7 @@ REFKANJI_AVX512 char* EncodeReferencesCp932CheckedAvx512(std::string_view whole,
     const auto taken = static_cast<unsigned>(_tzcnt_u64(leads4));
     if (taken == 0) {
       // Beyond FFFF: both surrogate halves, which no code page carries.
+      out = PutHeld(held, out);
       std::uint32_t high, low;
       PairOf(p, high, low);
       out = PutReference(low, PutReference(high, out));
@@ -158,6 +195,7 @@ REFKANJI_AVX512 char* EncodeReferencesCp932CheckedAvx512(std::string_view whole,
     // not.
     const std::uint64_t looked = (leads2 | leads3) & within;
     const std::uint64_t outside = ascii & within & ~printable;
+    HeldVector next;
     for (int h = 0; h < 2; ++h) {
       const int shift = 32 * h;
       const Half half{static_cast<std::uint32_t>(starts >> shift),
@@ -165,11 +203,14 @@ REFKANJI_AVX512 char* EncodeReferencesCp932CheckedAvx512(std::string_view whole,
                       static_cast<std::uint32_t>(outside >> shift),
                       static_cast<std::uint32_t>(ascii >> shift),
                       static_cast<std::uint32_t>(leads3 >> shift)};
-      if (half.starts != 0) out = PutHalf(v0, v1, v2, h, half, written, out);
+      next.half[h] = LookUpHalf(v0, v1, v2, h, half, written);
     }
+    next.held = true;
+    out = PutHeld(held, out);
+    held = next;
     p += taken < left ? taken : left;
   }
-  return out;
+  return PutHeld(held, out);
 }
 
 }  // namespace refkanji
