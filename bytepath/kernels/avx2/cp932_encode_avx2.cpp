@@ -13,9 +13,11 @@
 // with a shuffle. A character written as a reference (outside the
 // repertoire, not carried, or in four bytes) cuts the packing: it takes a
 // branch, and its reference is put between the packed runs, as one word
-// where it is one unit. The line's last bytes are copied to a padded
-// buffer and taken the same way. Where the repertoire is not of that
-// shape, the plain step takes the line.
+// where it is one unit. Each vector is written only once the next one's
+// lookups are made, so that those branches wait on lookups made a vector
+// earlier, not on the ones just issued. The line's last bytes are copied
+// to a padded buffer and taken the same way. Where the repertoire is not
+// of that shape, the plain step takes the line.
 //
 // The plain step branches on every change between ASCII, pairs and
 // references, which mixed text makes often, and most of its time goes on
@@ -196,20 +198,24 @@ REFKANJI_AVX2 inline std::uint32_t Between(unsigned from, unsigned upTo) {
   return _bzhi_u32(~0u, upTo) & ~_bzhi_u32(~0u, from);
 }
 
-struct Taken {
-  unsigned bytes;  // of the line
-  char* out;
+// A vector's characters looked up, ready to be written.
+struct LookedUpVector {
+  alignas(32) std::uint16_t units[kVectorBytes + 1];  // UnitsAt's, and room for one more
+  __m256i placed;            // the bytes, each pair in place of its form's first two
+  const Byte* p;             // the vector's bytes
+  std::uint32_t kept;        // of `placed`, the bytes written
+  std::uint32_t outside;     // leads of the characters written on their own
+  std::uint32_t alone;       // of those, the ones not written as one reference
+  unsigned end;              // the bytes whose characters the vector writes
 };
 
-// Writes the characters that start in the first `valid` of the 32 bytes
+// Looks up the characters that start in the first `valid` of the 32 bytes
 // at p (all where 32 or more) and end in the vector, and a character
-// written as a reference that starts in it; returns how many bytes of the
-// line that took. Without kTail its stores reach at most 8 x 33 bytes
-// past `out`, for which the 34 bytes the line has left make room; with
-// kTail, at most 8 bytes for each of the `valid` bytes.
+// written as a reference that starts in it, into `v`; returns how many
+// bytes of the line they take.
 template <bool kTail>
-REFKANJI_AVX2 inline Taken PutVector(const Byte* p, unsigned valid, const SafeChars& safeChars,
-                                     const std::uint16_t* written, char* out) {
+[[gnu::always_inline]] REFKANJI_AVX2 inline unsigned LookUpVector(const Byte* p, unsigned valid,
+                                           const std::uint16_t* written, LookedUpVector& v) {
   const __m256i v0 = Load(p);
   const std::uint32_t printable = PrintableOf(v0);
   const std::uint32_t ascii = ~Mask(v0);
@@ -222,29 +228,47 @@ REFKANJI_AVX2 inline Taken PutVector(const Byte* p, unsigned valid, const SafeCh
   unsigned end = kVectorBytes - (leads >> 31) - 2 * (threes >> 30 & 1);
   if (kTail && valid < end) end = valid;
   // Stage 1: the units and their pairs.
-  alignas(32) std::uint16_t units[kVectorBytes + 1];
-  UnitsAt(v0, Load(p + 1), Load(p + 2), units);
-  const Pairs pairs = LookUpPairs(units, v0, leads, end, written);
-  // Stage 2: the bytes, the pairs in place of the bytes beyond ASCII and
-  // the third bytes of three-byte forms dropped, up to each character
-  // written on its own, and that one. In the example: 61 62 82 A0,
-  // "&#x00E9;", 63 8A BF 64 ... Each such character is a branch, never a
-  // select, so that where there is none the next vector need not wait for
-  // the lookups.
-  const std::uint32_t kept = ~(threes << 2);
-  std::uint32_t outside = ((ascii & ~printable) | fours | pairs.outside) & _bzhi_u32(~0u, end);
+  UnitsAt(v0, Load(p + 1), Load(p + 2), v.units);
+  const Pairs pairs = LookUpPairs(v.units, v0, leads, end, written);
+  v.placed = pairs.placed;
+  v.p = p;
+  // The third bytes of three-byte forms are dropped.
+  v.kept = ~(threes << 2);
+  v.outside = ((ascii & ~printable) | fours | pairs.outside) & _bzhi_u32(~0u, end);
+  v.alone = fours | pairs.carriedAlone;
+  v.end = end;
+  // A four-byte form is written whole, wherever the vector's end cuts it.
+  const std::uint32_t foursIn = fours & _bzhi_u32(~0u, end);
+  if (foursIn == 0) return end;
+  const unsigned past = kVectorBytes + 3 - static_cast<unsigned>(__builtin_clz(foursIn));
+  return past > end ? past : end;
+}
+
+// Stage 2: writes a looked-up vector: the bytes, the pairs in place of
+// the bytes beyond ASCII and the third bytes of three-byte forms dropped,
+// up to each character written on its own, and that one. In the example:
+// 61 62 82 A0, "&#x00E9;", 63 8A BF 64 ... Each such character is a
+// branch, never a select; the branch waits on lookups made a vector
+// earlier, as the caller writes each vector only after looking up the
+// next. Without kTail its stores reach at most 8 x 33 bytes past `out`,
+// for which the 34 bytes the line has left make room; with kTail, at
+// most 8 bytes for each of the `valid` bytes.
+template <bool kTail>
+[[gnu::always_inline]] REFKANJI_AVX2 inline char* PutVector(const LookedUpVector& v, const SafeChars& safeChars,
+                                     char* out) {
+  std::uint32_t outside = v.outside;
   unsigned from = 0;
   while (outside != 0) {
     const unsigned stop = _tzcnt_u32(outside);
-    out = PutKept<kTail>(pairs.placed, kept & Between(from, stop), from, stop, out);
-    const unsigned lead = p[stop];
-    if (((fours | pairs.carriedAlone) >> stop & 1) != 0) [[unlikely]] {
-      const Byte* at = p + stop;
+    out = PutKept<kTail>(v.placed, v.kept & Between(from, stop), from, stop, out);
+    const unsigned lead = v.p[stop];
+    if ((v.alone >> stop & 1) != 0) [[unlikely]] {
+      const Byte* at = v.p + stop;
       out = PutCharacter(at, out, safeChars);
-      from = static_cast<unsigned>(at - p);
+      from = static_cast<unsigned>(at - v.p);
     } else {
       // One unit as a reference, with no branch on its form.
-      const std::uint32_t unit = lead < 0x80 ? lead : units[stop];
+      const std::uint32_t unit = lead < 0x80 ? lead : v.units[stop];
       const std::uint64_t text = ReferenceWord(unit);
       std::memcpy(out, &text, sizeof text);
       out += sizeof text;
@@ -252,8 +276,8 @@ REFKANJI_AVX2 inline Taken PutVector(const Byte* p, unsigned valid, const SafeCh
     }
     outside &= ~_bzhi_u32(~0u, from);
   }
-  if (from >= end) return {from, out};
-  return {end, PutKept<kTail>(pairs.placed, kept & Between(from, end), from, end, out)};
+  if (from >= v.end) return out;
+  return PutKept<kTail>(v.placed, v.kept & Between(from, v.end), from, v.end, out);
 }
 
 }  // namespace
@@ -267,26 +291,33 @@ REFKANJI_AVX2 char* EncodeReferencesCp932CheckedAvx2(std::string_view line, char
   line = WithoutByteOrderMark(line);
   const auto* p = reinterpret_cast<const Byte*>(line.data());
   const Byte* const end = p + line.size();
+  // Two vectors, so that one is written while the next is looked up.
+  LookedUpVector vectors[2];
+  LookedUpVector* held = nullptr;
+  LookedUpVector* next = &vectors[0];
   while (end - p >= kVectorsWhileLeft) {
     const __m256i v = Load(p);
     if (PrintableOf(v) == ~0u) {
+      if (held) out = PutVector<false>(*held, safeChars, out);
+      held = nullptr;
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
       p += kVectorBytes;
       out += kVectorBytes;
       continue;
     }
-    const Taken taken = PutVector<false>(p, kVectorBytes, safeChars, written, out);
-    p += taken.bytes;
-    out = taken.out;
+    p += LookUpVector<false>(p, kVectorBytes, written, *next);
+    if (held) out = PutVector<false>(*held, safeChars, out);
+    held = next;
+    next = next == &vectors[0] ? &vectors[1] : &vectors[0];
   }
+  if (held) out = PutVector<false>(*held, safeChars, out);
   const auto left = static_cast<unsigned>(end - p);
   if (left == 0) return out;
   alignas(32) Byte tail[kTailBytes] = {};
   std::memcpy(tail, p, left);
   for (unsigned at = 0; at < left;) {
-    const Taken taken = PutVector<true>(tail + at, left - at, safeChars, written, out);
-    at += taken.bytes;
-    out = taken.out;
+    at += LookUpVector<true>(tail + at, left - at, written, *next);
+    out = PutVector<true>(*next, safeChars, out);
   }
   return out;
 }
