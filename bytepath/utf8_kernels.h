@@ -20,7 +20,7 @@
 //   out + capacity: the vector kernels store whole vectors where the
 //   line has as many bytes left, which later writes cover or which lie
 //   past what the line gives. Past the end it returns, the plain tier
-//   writes nothing; AVX2 at most 31 bytes in step 1 (a 32-byte copy) and
+//   writes nothing; AVX2 at most 63 bytes in step 1 (a 64-byte copy) and
 //   none in step 3; AVX-512 at most 127 bytes in step 1 (a 128-byte copy)
 //   and 8 in step 3 (a reference written as 16 bytes);
 // - nothing is read before the line or at or past its end.

@@ -107,7 +107,7 @@ struct PastTheEnd {
 PastTheEnd MostPastTheEnd(KernelTier tier) {
   switch (tier) {
     case kPlain: return {0, 0};
-    case kAvx2: return {31, 0};
+    case kAvx2: return {63, 0};
     case kAvx512: return {127, 8};
   }
   return {0, 0};

@@ -1,14 +1,14 @@
-// Step 1 of the CP932 byte path with AVX2: the line taken 32 bytes at a
-// time, up to its next "&". A vector of ASCII is copied whole; in any
-// other, with no branch on its characters' kinds:
+// Step 1 of the CP932 byte path with AVX2: the references of each block
+// of the line are listed and read four at a time as in the UTF-8 step 1
+// (reference_reading_avx2.h); the text between them is taken 32 bytes at
+// a time. A vector of ASCII is copied whole; in any other, with no branch
+// on its characters' kinds:
 // - which bytes are second bytes of pairs follows from the bytes that may
 //   lead one (cp932_second_bytes.h);
 // - each place's index into the forms table (cp932_utf8_forms.h), as if
 //   a character started there, is made for all 32 places at once;
 // - the characters' forms are then looked up one after another, walking
 //   the places where they start, each stored whole.
-// Each "&" is read as a reference where one starts there, as in the
-// plain step.
 #include "bytepath/kernels/avx2/cp932_avx2.h"
 
 #if REFKANJI_X86_KERNELS
@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bytepath/kernels/avx2/reference_reading_avx2.h"
 #include "bytepath/kernels/cp932_second_bytes.h"
 #include "bytepath/kernels/cp932_utf8_forms.h"
 #include "bytepath/utf8_reference_steps.h"
@@ -61,22 +62,17 @@ REFKANJI_AVX2 inline char* PutCharacters(std::uint32_t starts, const std::uint16
   }
 }
 
-// Writes the text of the `valid` bytes at p (the line's; bytes past them
-// are readable, up to 33 in all) up to the first "&", starting on a
-// character, and sets `consumed` to the bytes it took: one more than the
-// text where a pair begins at its last byte. Null for an undefined pair,
-// a lead byte last in the line among them.
-[[gnu::always_inline]] REFKANJI_AVX2 inline char* ConvertVector(const Byte* p, unsigned valid,
+// Writes the text of the `count` bytes at p (bytes past them are
+// readable, up to 33 in all), starting on a character, and sets
+// `consumed` to the bytes it took: one more than `count` where a pair
+// begins at its last byte. Null for an undefined pair among them.
+[[gnu::always_inline]] REFKANJI_AVX2 inline char* ConvertVector(const Byte* p, unsigned count,
                                                                 char* out, unsigned& consumed) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const auto ampersands =
-      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, Bytes('&'))));
-  const unsigned beforeAmpersand = _tzcnt_u32(ampersands);
-  const unsigned count = beforeAmpersand < valid ? beforeAmpersand : valid;
   const std::uint32_t text = _bzhi_u32(~0u, count);
   const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
   if ((high & text) == 0) {
-    if (valid == kVectorBytes)
+    if (count == kVectorBytes)
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
     else
       std::memcpy(out, p, count);
@@ -103,38 +99,86 @@ REFKANJI_AVX2 inline char* PutCharacters(std::uint32_t starts, const std::uint16
   _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_unpacklo_epi8(lows, highs));
   _mm256_store_si256(reinterpret_cast<__m256i*>(index + 16), _mm256_unpackhi_epi8(lows, highs));
   // A pair begun at the text's last byte ends behind it. Where that byte
-  // is "&", or the padding past the line's end, the pair is undefined.
+  // is the "&" of a reference, or the padding past the line's end, the
+  // pair is undefined.
   consumed = count + ((mayLead & ~second) >> (count - 1) & 1);
   return PutCharacters(starts, index, out);
 }
 
-}  // namespace
-
-REFKANJI_AVX2 char* DecodeReferencesCp932Avx2(std::string_view line, char* out, const SafeChars&) {
-  const auto* p = reinterpret_cast<const Byte*>(line.data());
-  const Byte* const end = p + line.size();
-  char* const lineStart = out;
-  const Byte* plainUntil = p;
-  while (p != end) {
-    if (*p == '&') {
-      // As in the plain step: a number text is ASCII, and no character of
-      // the code page is a surrogate half.
-      out = PutReferenceOrAmpersand(p, end, plainUntil, lineStart, out);
-      continue;
-    }
+// Turns the n bytes of text at p, which start on a character and hold no
+// reference, in a line that ends at `end`, into UTF-8 at `out`; null
+// when they end in a lead byte or hold an undefined pair.
+REFKANJI_AVX2 char* ConvertText(const Byte* p, std::size_t n, const Byte* end, char* out) {
+  while (n != 0) {
+    const unsigned count = n < kVectorBytes ? static_cast<unsigned>(n) : kVectorBytes;
     unsigned consumed;
     if (end - p >= kVectorsWhileLeft) {
-      out = ConvertVector(p, kVectorBytes, out, consumed);
+      out = ConvertVector(p, count, out, consumed);
     } else {
       alignas(32) Byte padded[kVectorsWhileLeft + kVectorBytes] = {};
-      const auto left = static_cast<unsigned>(end - p);
-      std::memcpy(padded, p, left);
-      out = ConvertVector(padded, left, out, consumed);
+      std::memcpy(padded, p, static_cast<std::size_t>(end - p));
+      out = ConvertVector(padded, count, out, consumed);
     }
-    if (!out) return nullptr;
+    // A pair its last byte begins would reach past the text.
+    if (!out || consumed > n) return nullptr;
     p += consumed;
+    n -= consumed;
   }
   return out;
+}
+
+}  // namespace
+
+REFKANJI_AVX2 char* DecodeReferencesCp932Avx2(std::string_view whole, char* out,
+                                              const SafeChars&) {
+  using namespace avx2;
+  const auto* line = reinterpret_cast<const Byte*>(whole.data());
+  const std::size_t size = whole.size();
+  const Byte* const end = line + size;
+  char* const lineStart = out;
+  const Byte* q = line;     // the text not yet written starts here
+  const Byte* skip = line;  // no reference starts before this
+  alignas(32) std::uint32_t list[kListCapacity];
+  Readings readings;
+  for (std::size_t from = 0; from < size; from += kBlockBytes) {
+    const Byte* const block = line + from;
+    const std::size_t rest = size - from;
+    const unsigned n = ReadBlock(block, rest, list, readings);
+    for (unsigned k = 0; k < n; ++k) {
+      // "&" is never the second byte of a pair: each listed one that is
+      // not inside the text of the one before starts a character.
+      const Byte* const a = block + list[k];
+      if (a < skip) [[unlikely]]
+        continue;
+      std::uint32_t length = readings.length[k];
+      std::uint32_t c = 0;
+      const Byte* after = a + readings.consumed[k];
+      if (length == kRare) [[unlikely]] {
+        const Byte* plainUntil = a;
+        if (const Byte* const read = ReadReference(a, end, plainUntil, c)) {
+          after = read;
+        } else {
+          length = 0;
+          after = plainUntil > a ? plainUntil : a + 1;
+        }
+      }
+      // Not a reference: its text goes out with the text behind it.
+      if (length == 0) {
+        skip = after;
+        continue;
+      }
+      out = ConvertText(q, static_cast<std::size_t>(a - q), end, out);
+      if (!out) return nullptr;
+      if (length == kRare) {
+        out = PutCharacter(c, lineStart, out);
+      } else {
+        PutReading(readings.utf8[k], length, a, end, out);
+        out += length;
+      }
+      q = skip = after;
+    }
+  }
+  return ConvertText(q, static_cast<std::size_t>(end - q), end, out);
 }
 
 }  // namespace refkanji

@@ -21,8 +21,8 @@
 //   lane 2  "&# 0x1F600;"  text " 0x1F600;"  U+1F600  F0 9F 98 80  11 bytes read
 //   lane 3  "&#-1;"        text "-1;"        a minus sign: left to the general steps
 //
-// A reference's text is ASCII up to its ";", and no byte of it can be the
-// second byte of a CP932 pair, so the same reading serves both paths.
+// The block, the readings and the forms' bit operations are shared with
+// the AVX2 reader (reference_reading.h).
 #pragma once
 
 #include "bytepath/kernels/x86_targets.h"
@@ -36,26 +36,12 @@
 #include <cstring>
 
 #include "bytepath/kernels/avx512/utf8_avx512_steps.h"
+#include "bytepath/kernels/reference_reading.h"
 #include "bytepath/utf8_reference_steps.h"
 
 namespace refkanji::avx512 {
 
-
-// The line is listed and written a block at a time, so that the list
-// stays small: a block holds at most kBlockBytes / 2 references.
-inline constexpr std::size_t kBlockBytes = 2048;
-// The list's capacity: one block's references, the 16 entries its last
-// vector may write past them, and copies of the last one that round a
-// block's list up to whole fours.
-inline constexpr std::size_t kListCapacity = kBlockBytes / 2 + 16 + 4;
-
-// A reference's number text: the 16 bytes behind its "&#", one lane.
-inline constexpr unsigned kTextBytes = 16;
-// The bytes of a reference beside its number text: "&#" and ";".
-inline constexpr std::uint32_t kReferenceFrame = 3;
-// An ASCII letter with this bit set is lower case.
-inline constexpr int kLowerCaseBit = 0x20;
-inline constexpr std::uint32_t kLastCharacter = 0x10FFFF;
+using namespace reference_reading;
 
 // Masks of one bit per 16-bit word and per 32-bit word of a byte mask
 // (for pext), and of the first and the last 32-bit word of each lane in a
@@ -90,45 +76,6 @@ REFKANJI_AVX512 inline unsigned ListReferences(const Byte* block, std::size_t re
   return n;
 }
 
-// Bit operations on four 16-bit fields of a 64-bit word at once, one
-// field for each reference: its 16 bytes' bits of a mask.
-inline constexpr std::uint64_t kFieldTops = 0x8000800080008000;
-inline constexpr std::uint64_t kFieldOnes = 0x0001000100010001;
-inline constexpr std::uint64_t kFieldLows = 0x7FFF7FFF7FFF7FFF;
-
-// Each field minus one, with no borrow from the field above.
-inline constexpr std::uint64_t FieldsMinusOne(std::uint64_t x) {
-  return ((x | kFieldTops) - kFieldOnes) ^ (~x & kFieldTops);
-}
-// The bits of each field below its lowest set bit; all of them where the
-// field is zero.
-inline constexpr std::uint64_t BelowFirstOne(std::uint64_t x) { return ~x & FieldsMinusOne(x); }
-// The top bit of each field that is not zero.
-inline constexpr std::uint64_t NonzeroFields(std::uint64_t x) {
-  return (((x & kFieldLows) + kFieldLows) | x) & kFieldTops;
-}
-// Each field that is not zero made all ones.
-inline constexpr std::uint64_t SpreadNonzero(std::uint64_t x) {
-  const std::uint64_t tops = NonzeroFields(x);
-  return tops | (tops - (tops >> 15));
-}
-// One bit for each field whose top bit is set, lane 0 lowest.
-[[gnu::always_inline]] REFKANJI_AVX512 inline unsigned LanesOfTops(std::uint64_t tops) {
-  return static_cast<unsigned>(_pext_u64(tops, kFieldTops));
-}
-
-// What the references of a block read as, one entry for each in the list.
-struct Readings {
-  // The character's UTF-8, the first byte lowest, and its length: 0 when
-  // the reference's text stays as it is, kRare when it is left to the
-  // general steps.
-  alignas(64) std::uint32_t utf8[kListCapacity];
-  alignas(64) std::uint32_t length[kListCapacity];
-  alignas(64) std::uint32_t consumed[kListCapacity];  // its bytes, through the ";"
-  alignas(64) std::uint32_t written[kListCapacity];   // of them, the ones the character stands for
-};
-inline constexpr std::uint32_t kRare = 8;
-
 // Stage 1: the four number texts, one in each lane; zeros beyond the
 // line's end. `block` has `rest` bytes up to the line's end.
 [[gnu::always_inline]] REFKANJI_AVX512 inline __m512i LoadNumberTexts(const Byte* block,
@@ -153,50 +100,25 @@ inline constexpr std::uint32_t kRare = 8;
   return _mm512_inserti32x4(x, lanes[3], 3);
 }
 
-// The form of each of the four texts, as masks of its bytes (bit 16 * i
-// + j for byte j of lane i) and one bit per lane.
-struct TextForms {
-  std::uint64_t beforeSemicolon;  // the bytes before the first ";"
-  std::uint64_t digits;           // the bytes of the number, its prefix left out
-  std::uint64_t letters;          // a..f and A..F
-  std::uint64_t hex;              // every byte of a lane whose number is hexadecimal
-  unsigned wellFormed;            // lanes whose digits are all of their base, and at least one
-  unsigned rare;                  // lanes left to the general steps: no ";", or a minus sign first
-};
-
-// Stage 2: each text's form, all four at once: the blanks, then its first
-// byte, which may start a prefix, then the digits up to the ";". In the
-// example (bytes counted from 0 in each lane):
+// Stage 2: each text's form, all four at once (FormsOf). In the example
+// (bytes counted from 0 in each lane):
 //   lane 0  first byte 0 "x": hexadecimal; digits 1..4
 //   lane 1  first byte 0 "6": decimal; digits 0..1
 //   lane 2  blank 0, first byte 1 "0", byte 2 "x": hexadecimal; digits 3..7
 //   lane 3  first byte 0 "-": rare
 [[gnu::always_inline]] REFKANJI_AVX512 inline TextForms ReadForms(__m512i x) {
   const __m512i lower = _mm512_or_si512(x, Bytes(kLowerCaseBit));
-  const std::uint64_t semicolons = _mm512_cmpeq_epi8_mask(x, Bytes(';'));
-  const std::uint64_t blanks = _mm512_cmpeq_epi8_mask(x, Bytes(' '));
-  const std::uint64_t decimal = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, Bytes('0')), Bytes(10));
-  const std::uint64_t letters = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(lower, Bytes('a')), Bytes(6));
-  const std::uint64_t exes = _mm512_cmpeq_epi8_mask(lower, Bytes('x'));
-  const std::uint64_t hexPrefixes = exes | _mm512_cmpeq_epi8_mask(x, Bytes('$'));
-  const std::uint64_t pluses = _mm512_cmpeq_epi8_mask(x, Bytes('+'));
-  const std::uint64_t zeros = _mm512_cmpeq_epi8_mask(x, Bytes('0'));
-  const std::uint64_t minuses = _mm512_cmpeq_epi8_mask(x, Bytes('-'));
-
-  TextForms f;
-  f.beforeSemicolon = BelowFirstOne(semicolons);
-  const std::uint64_t leadingBlanks = BelowFirstOne(~blanks);
-  const std::uint64_t first = ~blanks & (((leadingBlanks & kFieldLows) << 1) | kFieldOnes);
-  const std::uint64_t hexOne = first & hexPrefixes;                         // x X $
-  const std::uint64_t hexTwo = ((first & zeros & kFieldLows) << 1) & exes;  // the x of 0x 0X
-  const std::uint64_t prefix = leadingBlanks | hexOne | (first & pluses) | hexTwo | (hexTwo >> 1);
-  f.digits = f.beforeSemicolon & ~prefix;
-  f.letters = letters;
-  f.hex = SpreadNonzero(hexOne | hexTwo);
-  const std::uint64_t ofBase = decimal | (letters & f.hex);
-  f.wellFormed = LanesOfTops(NonzeroFields(f.digits) & ~NonzeroFields(f.digits & ~ofBase));
-  f.rare = LanesOfTops((~NonzeroFields(semicolons) & kFieldTops) | NonzeroFields(first & minuses));
-  return f;
+  TextBytes b;
+  b.semicolons = _mm512_cmpeq_epi8_mask(x, Bytes(';'));
+  b.blanks = _mm512_cmpeq_epi8_mask(x, Bytes(' '));
+  b.decimal = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, Bytes('0')), Bytes(10));
+  b.letters = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(lower, Bytes('a')), Bytes(6));
+  b.exes = _mm512_cmpeq_epi8_mask(lower, Bytes('x'));
+  b.hexPrefixes = b.exes | _mm512_cmpeq_epi8_mask(x, Bytes('$'));
+  b.pluses = _mm512_cmpeq_epi8_mask(x, Bytes('+'));
+  b.zeros = _mm512_cmpeq_epi8_mask(x, Bytes('0'));
+  b.minuses = _mm512_cmpeq_epi8_mask(x, Bytes('-'));
+  return FormsOf(b);
 }
 
 // Stage 3: how many bytes each text has before its ";", in both 64-bit
