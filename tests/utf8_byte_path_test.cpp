@@ -214,8 +214,8 @@ INSTANTIATE_CASES_FOR_EVERY_TIER(LineTest, kLines, LineCase);
 class Utf8BytePathTest : public testing::EveryTier {};
 
 // Step 1 on the spellings of a number text, valid or not, with the "&" at
-// each place of a 64-byte vector and near the line's end: the AVX-512
-// tier reads the 16 bytes behind "&#" at once and leaves the longer
+// each place of a 32- and a 64-byte vector and near the line's end: the
+// vector tiers read the 16 bytes behind "&#" at once and leave the longer
 // texts, minus signs and surrogate halves to the general steps.
 TEST_P(Utf8BytePathTest, ReadsEverySpellingAsTheCodecDoes) {
   const std::string numbers[] = {
@@ -231,7 +231,7 @@ TEST_P(Utf8BytePathTest, ReadsEverySpellingAsTheCodecDoes) {
       "\xEF\xBC\x96\xEF\xBC\x95", "ab", "x41x", "0xx41", "0x 41", "               65",
       "000000000000000000000000000000065"};
   const std::string tails[] = {"", "z", "&#66;", kA};
-  const int pads[] = {0, 1, 30, 45, 46, 47, 48, 61, 62, 63, 64, 70};
+  const int pads[] = {0, 1, 30, 31, 32, 45, 46, 47, 48, 61, 62, 63, 64, 70};
   const Utf8Kernels& k = Kernels();
   for (const std::string& number : numbers) {
     for (const std::string& tail : tails) {

@@ -66,13 +66,16 @@ REFKANJI_AVX2 inline char* PutCharacters(std::uint32_t starts, const std::uint16
 // readable, up to 33 in all), starting on a character, and sets
 // `consumed` to the bytes it took: one more than `count` where a pair
 // begins at its last byte. Null for an undefined pair among them.
+// kInLine: p lies in the line with 33 bytes or more left, so that the
+// output has room for a whole vector of ASCII.
+template <bool kInLine>
 [[gnu::always_inline]] REFKANJI_AVX2 inline char* ConvertVector(const Byte* p, unsigned count,
                                                                 char* out, unsigned& consumed) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const std::uint32_t text = _bzhi_u32(~0u, count);
   const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
   if ((high & text) == 0) {
-    if (count == kVectorBytes)
+    if (kInLine || count == kVectorBytes)
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
     else
       std::memcpy(out, p, count);
@@ -113,11 +116,11 @@ REFKANJI_AVX2 char* ConvertText(const Byte* p, std::size_t n, const Byte* end, c
     const unsigned count = n < kVectorBytes ? static_cast<unsigned>(n) : kVectorBytes;
     unsigned consumed;
     if (end - p >= kVectorsWhileLeft) {
-      out = ConvertVector(p, count, out, consumed);
+      out = ConvertVector<true>(p, count, out, consumed);
     } else {
       alignas(32) Byte padded[kVectorsWhileLeft + kVectorBytes] = {};
       std::memcpy(padded, p, static_cast<std::size_t>(end - p));
-      out = ConvertVector(padded, count, out, consumed);
+      out = ConvertVector<false>(padded, count, out, consumed);
     }
     // A pair its last byte begins would reach past the text.
     if (!out || consumed > n) return nullptr;
