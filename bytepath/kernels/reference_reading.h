@@ -101,15 +101,14 @@ constexpr TextForms FormsOf(const TextBytes& b) {
   const std::uint64_t first = ~b.blanks & (((leadingBlanks & kFieldLows) << 1) | kFieldOnes);
   const std::uint64_t hexOne = first & b.hexPrefixes;                           // x X $
   const std::uint64_t hexTwo = ((first & b.zeros & kFieldLows) << 1) & b.exes;  // the x of 0x 0X
-  const std::uint64_t prefix =
-      leadingBlanks | hexOne | (first & b.pluses) | hexTwo | (hexTwo >> 1);
+  const std::uint64_t prefix = leadingBlanks | hexOne | (first & b.pluses) | hexTwo | (hexTwo >> 1);
   f.digits = f.beforeSemicolon & ~prefix;
   f.letters = b.letters;
   f.hex = SpreadNonzero(hexOne | hexTwo);
   const std::uint64_t ofBase = b.decimal | (b.letters & f.hex);
   f.wellFormed = LanesOfTops(NonzeroFields(f.digits) & ~NonzeroFields(f.digits & ~ofBase));
-  f.rare = LanesOfTops((~NonzeroFields(b.semicolons) & kFieldTops) |
-                       NonzeroFields(first & b.minuses));
+  f.rare =
+      LanesOfTops((~NonzeroFields(b.semicolons) & kFieldTops) | NonzeroFields(first & b.minuses));
   return f;
 }
 

@@ -132,8 +132,7 @@ REFKANJI_AVX2 char* ConvertText(const Byte* p, std::size_t n, const Byte* end, c
 
 }  // namespace
 
-REFKANJI_AVX2 char* DecodeReferencesCp932Avx2(std::string_view whole, char* out,
-                                              const SafeChars&) {
+REFKANJI_AVX2 char* DecodeReferencesCp932Avx2(std::string_view whole, char* out, const SafeChars&) {
   using namespace avx2;
   const auto* line = reinterpret_cast<const Byte*>(whole.data());
   const std::size_t size = whole.size();

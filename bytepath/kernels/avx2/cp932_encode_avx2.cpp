@@ -14,8 +14,9 @@
 // repertoire, not carried, or in four bytes) cuts the packing: it takes a
 // branch, and its reference is put between the packed runs, as one word
 // where it is one unit. Each vector is written only once the next one's
-// lookups are made, so that those branches wait on lookups made a vector
-// earlier, not on the ones just issued. The line's last bytes are copied
+// lookups are made, so that those branches, and the load that reads the
+// lookups back as a vector, wait on lookups made a vector earlier, not on
+// the ones just issued. The line's last bytes are copied
 // to a padded buffer and taken the same way. Where the repertoire is not
 // of that shape, the plain step takes the line.
 //
@@ -38,8 +39,8 @@
 #include <cstring>
 
 #include "bytepath/kernels/cp932_unit_writing.h"
-#include "bytepath/kernels/reference_word.h"
 #include "bytepath/kernels/plain/cp932_plain.h"
+#include "bytepath/kernels/reference_word.h"
 #include "bytepath/utf8_reference_steps.h"
 #include "codec/cp932_table.h"
 #include "codec/safe_chars.h"
@@ -135,25 +136,17 @@ inline char* PutCharacter(const Byte*& p, char* out, const SafeChars& safeChars)
   return PutWideUnit(unit, out, safeChars);
 }
 
-// What the lookups of a vector's leads found.
-struct Pairs {
-  __m256i placed;              // the bytes, each pair in place of its form's first two
-  std::uint32_t outside;       // leads of what is not a member carried as a pair
-  std::uint32_t carriedAlone;  // leads of members the code page carries as a single byte
-};
-
 // Looks up the units (UnitsAt's, with room for one more) at the `leads`
-// below `end` of the vector `v0` in what the repertoire's members are
-// written as (SafeChars::Cp932Written). Four a round, those past the last
-// lead at 32 (tzcnt of nothing), so that the loop's branch follows the
-// rounds, which vary less than the leads; each lookup stores what it
-// found in place, and the vector reads them back together. In the
-// example: 82 A0 at 2, nothing at 5 (é is not carried), 8A BF at 8.
-REFKANJI_AVX2 inline Pairs LookUpPairs(std::uint16_t* units, __m256i v0, std::uint32_t leads,
-                                       unsigned end, const std::uint16_t* written) {
+// below `end` of a vector in what the repertoire's members are written as
+// (SafeChars::Cp932Written), storing what each finds at its lead's place
+// in `pairs`. Four a round, those past the last lead at 32 (tzcnt of
+// nothing), so that the loop's branch follows the rounds, which vary less
+// than the leads. In the example: 82 A0 at 2, nothing at 5 (é is not
+// carried), 8A BF at 8.
+REFKANJI_AVX2 inline void LookUpPairs(std::uint16_t* units, std::uint32_t leads, unsigned end,
+                                      const std::uint16_t* written, Byte* pairs) {
   // units[32] and pairs[32..33] take the lookups past the last lead.
   units[kVectorBytes] = 0;
-  alignas(32) Byte pairs[kVectorBytes + 2];
   std::uint32_t todo = leads & _bzhi_u32(~0u, end);
   if (todo != 0) {
     do {
@@ -164,13 +157,6 @@ REFKANJI_AVX2 inline Pairs LookUpPairs(std::uint16_t* units, __m256i v0, std::ui
       }
     } while (todo != 0);
   }
-  const __m256i found = _mm256_load_si256(reinterpret_cast<const __m256i*>(pairs));
-  // A member the code page carries as a pair: a lead byte, never 0, where
-  // a single byte or a reference leaves 0.
-  const std::uint32_t none = Mask(_mm256_cmpeq_epi8(found, _mm256_setzero_si256()));
-  // A single byte comes second, after a 0.
-  const std::uint32_t alone = none & ~none >> 1;
-  return {_mm256_blendv_epi8(v0, found, v0), leads & none, leads & alone};
 }
 
 // Writes the bytes under `kept`, which lie from `from` up to `upTo`, of
@@ -184,7 +170,8 @@ template <bool kTail>
   for (unsigned c = 0; c < 4; ++c) {
     if (kTail && (8 * c >= upTo || 8 * c + 8 <= from)) continue;
     const std::uint32_t mask = kept >> (8 * c) & 0xFF;
-    const __m128i half = c < 2 ? _mm256_castsi256_si128(placed) : _mm256_extracti128_si256(placed, 1);
+    const __m128i half =
+        c < 2 ? _mm256_castsi256_si128(placed) : _mm256_extracti128_si256(placed, 1);
     const std::uint64_t shuffle = kPack.of[mask] + (c & 1 ? 0x0808080808080808ull : 0);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
                      _mm_shuffle_epi8(half, _mm_cvtsi64_si128(static_cast<long long>(shuffle))));
@@ -198,15 +185,20 @@ REFKANJI_AVX2 inline std::uint32_t Between(unsigned from, unsigned upTo) {
   return _bzhi_u32(~0u, upTo) & ~_bzhi_u32(~0u, from);
 }
 
-// A vector's characters looked up, ready to be written.
+// A vector's characters looked up, ready to be written. What the lookups
+// found is read back as a vector only when the vector is written: read
+// at once, the load would wait until the lookups' small stores reach the
+// cache, as it spans several of them.
 struct LookedUpVector {
   alignas(32) std::uint16_t units[kVectorBytes + 1];  // UnitsAt's, and room for one more
-  __m256i placed;            // the bytes, each pair in place of its form's first two
-  const Byte* p;             // the vector's bytes
-  std::uint32_t kept;        // of `placed`, the bytes written
-  std::uint32_t outside;     // leads of the characters written on their own
-  std::uint32_t alone;       // of those, the ones not written as one reference
-  unsigned end;              // the bytes whose characters the vector writes
+  alignas(32) Byte pairs[kVectorBytes + 2];           // LookUpPairs'
+  __m256i v0;                                         // the vector's bytes
+  const Byte* p;                                      // where they lie
+  std::uint32_t leads;    // of the forms the vector writes, the two- and three-byte ones
+  std::uint32_t kept;     // the bytes written
+  std::uint32_t outside;  // leads of the characters the bytes alone show are written on their own
+  std::uint32_t fours;    // leads of four-byte forms
+  unsigned end;           // the bytes whose characters the vector writes
 };
 
 // Looks up the characters that start in the first `valid` of the 32 bytes
@@ -215,27 +207,33 @@ struct LookedUpVector {
 // bytes of the line they take.
 template <bool kTail>
 [[gnu::always_inline]] REFKANJI_AVX2 inline unsigned LookUpVector(const Byte* p, unsigned valid,
-                                           const std::uint16_t* written, LookedUpVector& v) {
+                                                                  const std::uint16_t* written,
+                                                                  LookedUpVector& v) {
   const __m256i v0 = Load(p);
   const std::uint32_t printable = PrintableOf(v0);
   const std::uint32_t ascii = ~Mask(v0);
   // C0..FF, E0..EF and F0..FF.
-  const std::uint32_t leads = Mask(_mm256_cmpeq_epi8(_mm256_max_epu8(v0, _mm256_set1_epi8(static_cast<char>(0xC0))), v0));
-  const std::uint32_t threes = Mask(_mm256_cmpeq_epi8(
-      _mm256_and_si256(v0, _mm256_set1_epi8(static_cast<char>(0xF0))), _mm256_set1_epi8(static_cast<char>(0xE0))));
-  const std::uint32_t fours = Mask(_mm256_cmpeq_epi8(_mm256_max_epu8(v0, _mm256_set1_epi8(static_cast<char>(0xF0))), v0));
+  const std::uint32_t leads =
+      Mask(_mm256_cmpeq_epi8(_mm256_max_epu8(v0, _mm256_set1_epi8(static_cast<char>(0xC0))), v0));
+  const std::uint32_t threes =
+      Mask(_mm256_cmpeq_epi8(_mm256_and_si256(v0, _mm256_set1_epi8(static_cast<char>(0xF0))),
+                             _mm256_set1_epi8(static_cast<char>(0xE0))));
+  const std::uint32_t fours =
+      Mask(_mm256_cmpeq_epi8(_mm256_max_epu8(v0, _mm256_set1_epi8(static_cast<char>(0xF0))), v0));
   // A two- or three-byte form the vector's end cuts is left to the next.
   unsigned end = kVectorBytes - (leads >> 31) - 2 * (threes >> 30 & 1);
   if (kTail && valid < end) end = valid;
   // Stage 1: the units and their pairs.
   UnitsAt(v0, Load(p + 1), Load(p + 2), v.units);
-  const Pairs pairs = LookUpPairs(v.units, v0, leads, end, written);
-  v.placed = pairs.placed;
+  const std::uint32_t within = _bzhi_u32(~0u, end);
+  LookUpPairs(v.units, leads, end, written, v.pairs);
+  v.v0 = v0;
   v.p = p;
+  v.leads = leads & within;
   // The third bytes of three-byte forms are dropped.
   v.kept = ~(threes << 2);
-  v.outside = ((ascii & ~printable) | fours | pairs.outside) & _bzhi_u32(~0u, end);
-  v.alone = fours | pairs.carriedAlone;
+  v.outside = ((ascii & ~printable) | fours) & within;
+  v.fours = fours;
   v.end = end;
   // A four-byte form is written whole, wherever the vector's end cuts it.
   const std::uint32_t foursIn = fours & _bzhi_u32(~0u, end);
@@ -254,15 +252,23 @@ template <bool kTail>
 // for which the 34 bytes the line has left make room; with kTail, at
 // most 8 bytes for each of the `valid` bytes.
 template <bool kTail>
-[[gnu::always_inline]] REFKANJI_AVX2 inline char* PutVector(const LookedUpVector& v, const SafeChars& safeChars,
-                                     char* out) {
-  std::uint32_t outside = v.outside;
+[[gnu::always_inline]] REFKANJI_AVX2 inline char* PutVector(const LookedUpVector& v,
+                                                            const SafeChars& safeChars, char* out) {
+  const __m256i found = _mm256_load_si256(reinterpret_cast<const __m256i*>(v.pairs));
+  // A member the code page carries as a pair: a lead byte, never 0, where
+  // a single byte or a reference leaves 0. A single byte comes second,
+  // after a 0.
+  const std::uint32_t none = Mask(_mm256_cmpeq_epi8(found, _mm256_setzero_si256()));
+  const std::uint32_t alone = v.fours | (v.leads & none & ~none >> 1);
+  // The bytes, each pair in place of its form's first two.
+  const __m256i placed = _mm256_blendv_epi8(v.v0, found, v.v0);
+  std::uint32_t outside = v.outside | (v.leads & none);
   unsigned from = 0;
   while (outside != 0) {
     const unsigned stop = _tzcnt_u32(outside);
-    out = PutKept<kTail>(v.placed, v.kept & Between(from, stop), from, stop, out);
+    out = PutKept<kTail>(placed, v.kept & Between(from, stop), from, stop, out);
     const unsigned lead = v.p[stop];
-    if ((v.alone >> stop & 1) != 0) [[unlikely]] {
+    if ((alone >> stop & 1) != 0) [[unlikely]] {
       const Byte* at = v.p + stop;
       out = PutCharacter(at, out, safeChars);
       from = static_cast<unsigned>(at - v.p);
@@ -277,7 +283,7 @@ template <bool kTail>
     outside &= ~_bzhi_u32(~0u, from);
   }
   if (from >= v.end) return out;
-  return PutKept<kTail>(v.placed, v.kept & Between(from, v.end), from, v.end, out);
+  return PutKept<kTail>(placed, v.kept & Between(from, v.end), from, v.end, out);
 }
 
 }  // namespace
@@ -286,7 +292,8 @@ REFKANJI_AVX2 char* EncodeReferencesCp932CheckedAvx2(std::string_view line, char
                                                      const SafeChars& safeChars) {
   // ASCII is copied as it stands only where the repertoire holds exactly
   // its printable part (a test's own may not).
-  if (!safeChars.PrintableAsciiOnly()) return EncodeReferencesCp932CheckedPlain(line, out, safeChars);
+  if (!safeChars.PrintableAsciiOnly())
+    return EncodeReferencesCp932CheckedPlain(line, out, safeChars);
   const std::uint16_t* const written = safeChars.Cp932Written();
   line = WithoutByteOrderMark(line);
   const auto* p = reinterpret_cast<const Byte*>(line.data());
@@ -310,15 +317,24 @@ REFKANJI_AVX2 char* EncodeReferencesCp932CheckedAvx2(std::string_view line, char
     held = next;
     next = next == &vectors[0] ? &vectors[1] : &vectors[0];
   }
-  if (held) out = PutVector<false>(*held, safeChars, out);
+  // The line's last bytes are looked up before the vector held from the
+  // line is written, and written the same way.
   const auto left = static_cast<unsigned>(end - p);
-  if (left == 0) return out;
   alignas(32) Byte tail[kTailBytes] = {};
   std::memcpy(tail, p, left);
+  bool heldInTail = false;
   for (unsigned at = 0; at < left;) {
     at += LookUpVector<true>(tail + at, left - at, written, *next);
-    out = PutVector<true>(*next, safeChars, out);
+    if (held)
+      out = heldInTail ? PutVector<true>(*held, safeChars, out)
+                       : PutVector<false>(*held, safeChars, out);
+    held = next;
+    heldInTail = true;
+    next = next == &vectors[0] ? &vectors[1] : &vectors[0];
   }
+  if (held)
+    out = heldInTail ? PutVector<true>(*held, safeChars, out)
+                     : PutVector<false>(*held, safeChars, out);
   return out;
 }
 

@@ -205,7 +205,8 @@ REFKANJI_AVX2 inline LaneBytes SpreadOverLanes(std::uint32_t packed) {
   constexpr int kDecimalPair = 0x010A, kHexPair = 0x0110;          // x10 + y, x16 + y
   constexpr int kDecimalFour = 0x00010064, kHexFour = 0x00010100;  // x100 + y, x256 + y
   const __m256i pairs = _mm256_maddubs_epi16(
-      aligned, _mm256_blendv_epi8(_mm256_set1_epi16(kDecimalPair), _mm256_set1_epi16(kHexPair), hex));
+      aligned,
+      _mm256_blendv_epi8(_mm256_set1_epi16(kDecimalPair), _mm256_set1_epi16(kHexPair), hex));
   const __m256i fours = _mm256_madd_epi16(
       pairs, _mm256_blendv_epi8(_mm256_set1_epi32(kDecimalFour), _mm256_set1_epi32(kHexFour), hex));
   // In each lane: f0 f1 f2 f3; the number is f2 * 10^4 or 16^4, plus f3.
@@ -241,11 +242,10 @@ REFKANJI_AVX2 inline __m128i Pick(__m128i more, int e0, int e1, int e2, int e3) 
 // number, which of them it takes, and its marker bits. In the example:
 // E3 81 82 and 2, 41 and 0, F0 9F 98 80 and 3.
 REFKANJI_AVX2 inline __m128i Utf8Of(__m128i values, __m128i& more) {
-  more = _mm_sub_epi32(
-      _mm_setzero_si128(),
-      _mm_add_epi32(_mm_add_epi32(_mm_cmpgt_epi32(values, _mm_set1_epi32(0x7F)),
-                                  _mm_cmpgt_epi32(values, _mm_set1_epi32(0x7FF))),
-                    _mm_cmpgt_epi32(values, _mm_set1_epi32(0xFFFF))));
+  more = _mm_sub_epi32(_mm_setzero_si128(),
+                       _mm_add_epi32(_mm_add_epi32(_mm_cmpgt_epi32(values, _mm_set1_epi32(0x7F)),
+                                                   _mm_cmpgt_epi32(values, _mm_set1_epi32(0x7FF))),
+                                     _mm_cmpgt_epi32(values, _mm_set1_epi32(0xFFFF))));
   // The first byte's bits from 0, 6, 12 or 18; the second's and third's
   // likewise; the fourth's from 0.
   const __m128i first = _mm_srlv_epi32(values, Pick(more, 0, 6, 12, 18));
@@ -257,8 +257,7 @@ REFKANJI_AVX2 inline __m128i Utf8Of(__m128i values, __m128i& more) {
       _mm_or_si128(_mm_and_si128(first, byte), _mm_slli_epi32(_mm_and_si128(second, byte), 8)),
       _mm_or_si128(_mm_slli_epi32(_mm_and_si128(third, byte), 16), _mm_slli_epi32(values, 24)));
   const __m128i payloads = Pick(more, 0x0000007F, 0x00003F1F, 0x003F3F0F, 0x3F3F3F07);
-  const __m128i markers =
-      Pick(more, 0, 0x000080C0, 0x008080E0, static_cast<int>(0x808080F0));
+  const __m128i markers = Pick(more, 0, 0x000080C0, 0x008080E0, static_cast<int>(0x808080F0));
   return _mm_or_si128(_mm_and_si128(spread, payloads), markers);
 }
 
@@ -283,8 +282,8 @@ REFKANJI_AVX2 inline void ReadFourReferences(const Byte* block, std::size_t rest
   std::uint32_t counts = 0, firsts = 0, hexes = 0;
   for (int i = 0; i < 4; ++i) {
     const unsigned shift = 16 * i;
-    counts |= static_cast<std::uint32_t>(
-                  _mm_popcnt_u32(static_cast<std::uint32_t>(forms.beforeSemicolon >> shift & 0xFFFF)))
+    counts |= static_cast<std::uint32_t>(_mm_popcnt_u32(
+                  static_cast<std::uint32_t>(forms.beforeSemicolon >> shift & 0xFFFF)))
               << (8 * i);
     firsts |= _tzcnt_u32(static_cast<std::uint32_t>(forms.digits >> shift & 0xFFFF) | 0x10000)
               << (8 * i);
@@ -300,10 +299,10 @@ REFKANJI_AVX2 inline void ReadFourReferences(const Byte* block, std::size_t rest
   const __m128i values = NumbersOf(low, high);
   const unsigned tooLong = tooLongLow | tooLongHigh << 2;
   // Beyond 10FFFF: its top bits, or its top bit, set.
-  const unsigned large = WordTops(_mm_cmpgt_epi32(values, _mm_set1_epi32(kLastCharacter))) |
-                         WordTops(values);
-  const unsigned surrogates = WordTops(_mm_cmpeq_epi32(
-      _mm_and_si128(values, _mm_set1_epi32(~0x7FF)), _mm_set1_epi32(0xD800)));
+  const unsigned large =
+      WordTops(_mm_cmpgt_epi32(values, _mm_set1_epi32(kLastCharacter))) | WordTops(values);
+  const unsigned surrogates = WordTops(
+      _mm_cmpeq_epi32(_mm_and_si128(values, _mm_set1_epi32(~0x7FF)), _mm_set1_epi32(0xD800)));
   const unsigned valid = forms.wellFormed & ~(tooLong | large);
   const unsigned rare = forms.rare | (valid & surrogates);
   __m128i more;
@@ -315,8 +314,9 @@ REFKANJI_AVX2 inline void ReadFourReferences(const Byte* block, std::size_t rest
     _mm_store_si128(reinterpret_cast<__m128i*>(to + k), four);
   };
   store(r.utf8, utf8);
-  const __m128i consumed = _mm_add_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(counts))),
-                                         _mm_set1_epi32(kReferenceFrame));
+  const __m128i consumed =
+      _mm_add_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(counts))),
+                    _mm_set1_epi32(kReferenceFrame));
   store(r.consumed, consumed);
   store(r.written, _mm_and_si128(WordsOfLanes(valid), consumed));
   const __m128i length = _mm_and_si128(WordsOfLanes(valid), _mm_add_epi32(more, _mm_set1_epi32(1)));

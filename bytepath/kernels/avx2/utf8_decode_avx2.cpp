@@ -66,8 +66,9 @@ REFKANJI_AVX2 char* DecodeReferencesUtf8CheckedAvx2(std::string_view whole, char
       const std::uint32_t length = readings.length[k];
       if (length == kRare) [[unlikely]] {
         char* written = out;
-        q = reinterpret_cast<const Byte*>(DecodeReferenceAt(
-            reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(end), lineStart, written));
+        q = reinterpret_cast<const Byte*>(DecodeReferenceAt(reinterpret_cast<const char*>(a),
+                                                            reinterpret_cast<const char*>(end),
+                                                            lineStart, written));
         out = written;
         skip = q;
         continue;

@@ -13,12 +13,11 @@
 
 #if REFKANJI_X86_KERNELS
 
-#include "bytepath/kernels/avx512/avx512_intrinsics.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "bytepath/kernels/avx512/avx512_intrinsics.h"
 #include "bytepath/kernels/avx512/utf8_avx512_steps.h"
 #include "bytepath/kernels/plain/cp932_plain.h"
 #include "bytepath/utf8_reference_steps.h"
@@ -61,8 +60,8 @@ struct Half {
 
 // A half's characters looked up, ready to be written.
 struct LookedUpHalf {
-  __m512i units;        // each character's code unit where it starts
-  __m512i placed;       // the one or two bytes each is written as
+  __m512i units;   // each character's code unit where it starts
+  __m512i placed;  // the one or two bytes each is written as
   std::uint32_t starts;
   std::uint32_t outside;  // those written as references
   std::uint64_t kept;     // the bytes of `placed` written, two bits a character
@@ -87,8 +86,8 @@ REFKANJI_AVX512 inline LookedUpHalf LookUpHalf(__m512i v0, __m512i v1, __m512i v
     const bool twice = _mm_popcnt_u32(half.looked) > 16;
     __m256i low, high = _mm256_setzero_si256();
     std::uint32_t lowPairs, highPairs = 0;
-    std::uint32_t good = LookUp(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(packed)), written,
-                                low, lowPairs);
+    std::uint32_t good =
+        LookUp(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(packed)), written, low, lowPairs);
     if (twice)
       good |= LookUp(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(packed, 1)), written, high,
                      highPairs)
@@ -98,8 +97,7 @@ REFKANJI_AVX512 inline LookedUpHalf LookUpHalf(__m512i v0, __m512i v1, __m512i v
     r.outside |= half.looked & ~_pdep_u32(good, half.looked);
     pairs = _pdep_u32(lowPairs | highPairs << 16, half.looked) & ~r.outside;
   }
-  r.kept = _pdep_u64(half.starts, 0x5555555555555555ull) |
-           _pdep_u64(pairs, 0xAAAAAAAAAAAAAAAAull);
+  r.kept = _pdep_u64(half.starts, 0x5555555555555555ull) | _pdep_u64(pairs, 0xAAAAAAAAAAAAAAAAull);
   return r;
 }
 
@@ -174,7 +172,8 @@ REFKANJI_AVX512 char* EncodeReferencesCp932CheckedAvx512(std::string_view whole,
       continue;
     }
     const auto [leads2, leads3, leads4] = avx512::LeadsOf(v0);
-    const std::uint64_t ascii = _mm512_cmplt_epu8_mask(v0, _mm512_set1_epi8(static_cast<char>(0x80)));
+    const std::uint64_t ascii =
+        _mm512_cmplt_epu8_mask(v0, _mm512_set1_epi8(static_cast<char>(0x80)));
     // The vector stops before a four-byte form. A character its end
     // splits is read whole all the same, its bytes loaded at +1 and +2;
     // the next vector starts on its continuation bytes, which start
@@ -198,11 +197,10 @@ REFKANJI_AVX512 char* EncodeReferencesCp932CheckedAvx512(std::string_view whole,
     HeldVector next;
     for (int h = 0; h < 2; ++h) {
       const int shift = 32 * h;
-      const Half half{static_cast<std::uint32_t>(starts >> shift),
-                      static_cast<std::uint32_t>(looked >> shift),
-                      static_cast<std::uint32_t>(outside >> shift),
-                      static_cast<std::uint32_t>(ascii >> shift),
-                      static_cast<std::uint32_t>(leads3 >> shift)};
+      const Half half{
+          static_cast<std::uint32_t>(starts >> shift), static_cast<std::uint32_t>(looked >> shift),
+          static_cast<std::uint32_t>(outside >> shift), static_cast<std::uint32_t>(ascii >> shift),
+          static_cast<std::uint32_t>(leads3 >> shift)};
       next.half[h] = LookUpHalf(v0, v1, v2, h, half, written);
     }
     next.held = true;
