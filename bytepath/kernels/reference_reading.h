@@ -112,4 +112,21 @@ constexpr TextForms FormsOf(const TextBytes& b) {
   return f;
 }
 
+// Lists the references of the block at `block` (`rest` bytes up to the
+// line's end, of which the block is the first kBlockBytes) and reads them
+// all into `readings` before any is written out, so that the processor
+// works on several fours at once; returns how many there are.
+// kListReferences(block, rest, length, list) lists the block's first
+// `length` bytes, and kReadFour(block, rest, at, readings, k) reads the
+// four at `at` into entries k..k+3: the tier's own.
+template <auto kListReferences, auto kReadFour>
+[[gnu::always_inline]] inline unsigned ReadBlockWith(const unsigned char* block, std::size_t rest,
+                                                     std::uint32_t* list, Readings& readings) {
+  const unsigned n = kListReferences(block, rest, rest < kBlockBytes ? rest : kBlockBytes, list);
+  if (n == 0) return 0;
+  for (unsigned k = n; k % 4 != 0; ++k) list[k] = list[n - 1];
+  for (unsigned k = 0; k < n; k += 4) kReadFour(block, rest, list + k, readings, k);
+  return n;
+}
+
 }  // namespace refkanji::reference_reading

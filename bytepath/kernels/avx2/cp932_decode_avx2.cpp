@@ -1,8 +1,8 @@
 // Step 1 of the CP932 byte path with AVX2: the references of each block
 // of the line are listed and read four at a time as in the UTF-8 step 1
-// (reference_reading_avx2.h); the text between them is taken 32 bytes at
-// a time. A vector of ASCII is copied whole; in any other, with no branch
-// on its characters' kinds:
+// (reference_reading_avx2.h, reference_walk.h); the text between them is
+// taken 32 bytes at a time. A vector of ASCII is copied whole; in any
+// other, with no branch on its characters' kinds:
 // - which bytes are second bytes of pairs follows from the bytes that may
 //   lead one (cp932_second_bytes.h);
 // - each place's index into the forms table (cp932_utf8_forms.h), as if
@@ -22,6 +22,7 @@
 #include "bytepath/kernels/avx2/reference_reading_avx2.h"
 #include "bytepath/kernels/cp932_second_bytes.h"
 #include "bytepath/kernels/cp932_utf8_forms.h"
+#include "bytepath/kernels/reference_walk.h"
 #include "bytepath/utf8_reference_steps.h"
 #include "codec/cp932_table.h"
 
@@ -133,54 +134,7 @@ REFKANJI_AVX2 char* ConvertText(const Byte* p, std::size_t n, const Byte* end, c
 }  // namespace
 
 REFKANJI_AVX2 char* DecodeReferencesCp932Avx2(std::string_view whole, char* out, const SafeChars&) {
-  using namespace avx2;
-  const auto* line = reinterpret_cast<const Byte*>(whole.data());
-  const std::size_t size = whole.size();
-  const Byte* const end = line + size;
-  char* const lineStart = out;
-  const Byte* q = line;     // the text not yet written starts here
-  const Byte* skip = line;  // no reference starts before this
-  alignas(32) std::uint32_t list[kListCapacity];
-  Readings readings;
-  for (std::size_t from = 0; from < size; from += kBlockBytes) {
-    const Byte* const block = line + from;
-    const std::size_t rest = size - from;
-    const unsigned n = ReadBlock(block, rest, list, readings);
-    for (unsigned k = 0; k < n; ++k) {
-      // "&" is never the second byte of a pair: each listed one that is
-      // not inside the text of the one before starts a character.
-      const Byte* const a = block + list[k];
-      if (a < skip) [[unlikely]]
-        continue;
-      std::uint32_t length = readings.length[k];
-      std::uint32_t c = 0;
-      const Byte* after = a + readings.consumed[k];
-      if (length == kRare) [[unlikely]] {
-        const Byte* plainUntil = a;
-        if (const Byte* const read = ReadReference(a, end, plainUntil, c)) {
-          after = read;
-        } else {
-          length = 0;
-          after = plainUntil > a ? plainUntil : a + 1;
-        }
-      }
-      // Not a reference: its text goes out with the text behind it.
-      if (length == 0) {
-        skip = after;
-        continue;
-      }
-      out = ConvertText(q, static_cast<std::size_t>(a - q), end, out);
-      if (!out) return nullptr;
-      if (length == kRare) {
-        out = PutCharacter(c, lineStart, out);
-      } else {
-        PutReading(readings.utf8[k], length, a, end, out);
-        out += length;
-      }
-      q = skip = after;
-    }
-  }
-  return ConvertText(q, static_cast<std::size_t>(end - q), end, out);
+  return reference_reading::DecodeCp932ByBlocks<avx2::ReadBlock, ConvertText>(whole, out);
 }
 
 }  // namespace refkanji

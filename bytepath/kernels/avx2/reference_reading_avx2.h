@@ -1,10 +1,10 @@
 // Reading the references of a line with AVX2, shared by step 1 of both
 // byte paths (utf8_decode_avx2.cpp, cp932_decode_avx2.cpp), in the shape
 // of the AVX-512 reader: the line is read in blocks of kBlockBytes; every
-// "&#" of a block is listed first, 32 bytes at a time; then the listed
+// "&#" of a block is listed first, 64 bytes at a time; then the listed
 // references are read four at a time, two in each of two vectors, one in
 // each 16-byte lane, with no branch on their form; then the text between
-// them and their characters are written out in order, by the kernel.
+// them and their characters are written out in order (reference_walk.h).
 //
 // The generated texts hold a reference every 34 to 48 bytes, a third of
 // them in rare spellings. Read one at a time, each reference waits on the
@@ -323,26 +323,10 @@ REFKANJI_AVX2 inline void ReadFourReferences(const Byte* block, std::size_t rest
   store(r.length, _mm_blendv_epi8(length, _mm_set1_epi32(kRare), WordsOfLanes(rare)));
 }
 
-// Lists the references of the block at `block` (`rest` bytes up to the
-// line's end, of which the block is the first kBlockBytes) and reads them
-// all into `readings` before any is written out, so that the processor
-// works on several fours at once; returns how many there are.
+// ReadBlockWith this tier's lister and reader.
 REFKANJI_AVX2 inline unsigned ReadBlock(const Byte* block, std::size_t rest, std::uint32_t* list,
                                         Readings& readings) {
-  const unsigned n = ListReferences(block, rest, rest < kBlockBytes ? rest : kBlockBytes, list);
-  if (n == 0) return 0;
-  for (unsigned k = n; k % 4 != 0; ++k) list[k] = list[n - 1];
-  for (unsigned k = 0; k < n; k += 4) ReadFourReferences(block, rest, list + k, readings, k);
-  return n;
-}
-
-// Writes the character a reading stands for at `out`, in a line that
-// ends at `end`. Four bytes are written where the line has four from the
-// "&" at `a`: the output is no further into its capacity than the "&"
-// into the line, and what lies past the character is written over later.
-inline void PutReading(std::uint32_t utf8, std::uint32_t length, const Byte* a, const Byte* end,
-                       char* out) {
-  std::memcpy(out, &utf8, end - a >= 4 ? 4 : length);
+  return ReadBlockWith<ListReferences, ReadFourReferences>(block, rest, list, readings);
 }
 
 }  // namespace refkanji::avx2

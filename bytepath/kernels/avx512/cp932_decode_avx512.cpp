@@ -1,8 +1,8 @@
 // Step 1 of the CP932 byte path with AVX-512 (BW, VL, VBMI, VBMI2): the
 // references of each block of the line are listed and read four at a
-// time as in the UTF-8 step 1 (reference_reading_avx512.h); the text
-// between them is turned from the code page into UTF-8 64 bytes at a
-// time, with no branch on its characters:
+// time as in the UTF-8 step 1 (reference_reading_avx512.h,
+// reference_walk.h); the text between them is turned from the code page
+// into UTF-8 64 bytes at a time, with no branch on its characters:
 // - which bytes are second bytes of pairs follows from the bytes that may
 //   lead one (cp932_second_bytes.h);
 // - each character's index into the forms table (cp932_utf8_forms.h) is
@@ -18,6 +18,7 @@
 #if REFKANJI_X86_KERNELS
 
 #include "bytepath/kernels/avx512/reference_reading_avx512.h"
+#include "bytepath/kernels/reference_walk.h"
 #include "bytepath/kernels/cp932_second_bytes.h"
 #include "bytepath/kernels/cp932_utf8_forms.h"
 #include "codec/cp932_table.h"
@@ -87,8 +88,9 @@ template <int G>
 
 // Turns the n bytes of text at p, which start on a character and hold no
 // reference, into UTF-8 at `out`, which has room for three bytes for
-// each; null when they end in a lead byte or hold an undefined pair.
-REFKANJI_AVX512 char* ConvertText(const Byte* p, std::size_t n, char* out) {
+// each; null when they end in a lead byte or hold an undefined pair. The
+// line's end is not needed: the loads are masked.
+REFKANJI_AVX512 char* ConvertText(const Byte* p, std::size_t n, const Byte*, char* out) {
   while (n != 0) {
     unsigned m = n < 64 ? static_cast<unsigned>(n) : 64;
     std::uint64_t inside = _bzhi_u64(~0ull, m);
@@ -166,53 +168,7 @@ REFKANJI_AVX512 char* ConvertText(const Byte* p, std::size_t n, char* out) {
 
 REFKANJI_AVX512 char* DecodeReferencesCp932Avx512(std::string_view whole, char* out,
                                                   const SafeChars&) {
-  const auto* line = reinterpret_cast<const Byte*>(whole.data());
-  const std::size_t size = whole.size();
-  const Byte* const end = line + size;
-  char* const lineStart = out;
-  const Byte* q = line;     // the text not yet written starts here
-  const Byte* skip = line;  // no reference starts before this
-  alignas(64) std::uint32_t list[kListCapacity];
-  Readings readings;
-  for (std::size_t from = 0; from < size; from += kBlockBytes) {
-    const Byte* const block = line + from;
-    const std::size_t rest = size - from;
-    const unsigned n = ReadBlock(block, rest, list, readings);
-    for (unsigned k = 0; k < n; ++k) {
-      // "&" is never the second byte of a pair: each listed one that is
-      // not inside the text of the one before starts a character.
-      const Byte* const a = block + list[k];
-      if (a < skip) [[unlikely]]
-        continue;
-      std::uint32_t length = readings.length[k];
-      std::uint32_t c = 0;
-      const Byte* after = a + readings.consumed[k];
-      if (length == kRare) [[unlikely]] {
-        const Byte* plainUntil = a;
-        if (const Byte* const read = ReadReference(a, end, plainUntil, c)) {
-          after = read;
-        } else {
-          length = 0;
-          after = plainUntil > a ? plainUntil : a + 1;
-        }
-      }
-      // Not a reference: its text goes out with the text behind it.
-      if (length == 0) {
-        skip = after;
-        continue;
-      }
-      out = ConvertText(q, static_cast<std::size_t>(a - q), out);
-      if (!out) return nullptr;
-      if (length == kRare) {
-        out = PutCharacter(c, lineStart, out);
-      } else {
-        PutReading(readings.utf8[k], length, a, end, out);
-        out += length;
-      }
-      q = skip = after;
-    }
-  }
-  return ConvertText(q, static_cast<std::size_t>(end - q), out);
+  return reference_reading::DecodeCp932ByBlocks<avx512::ReadBlock, ConvertText>(whole, out);
 }
 
 }  // namespace refkanji

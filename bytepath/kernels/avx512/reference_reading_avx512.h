@@ -4,7 +4,7 @@
 // Every "&#" of a block is listed first, 64 bytes at a time; then the
 // listed references are read four at a time, side by side in one vector,
 // with no branch on their form; then the text between them and their
-// characters are written out in order, by the kernel.
+// characters are written out in order (reference_walk.h).
 //
 // The bench's mixed text holds one "&" in about 48 bytes in a dozen
 // spellings. A parser that branches on each spelling, length and outcome
@@ -249,31 +249,10 @@ REFKANJI_AVX512 inline void ReadFourReferences(const Byte* block, std::size_t re
   store(r.length, _mm512_castsi512_si128(_mm512_permutexvar_epi32(lastWords, length)));
 }
 
-// Lists the references of the block at `block` (`rest` bytes up to the
-// line's end, of which the block is the first kBlockBytes) and reads them
-// all into `readings` before any is written out, so that the processor
-// works on several fours at once; returns how many there are.
+// ReadBlockWith this tier's lister and reader.
 REFKANJI_AVX512 inline unsigned ReadBlock(const Byte* block, std::size_t rest, std::uint32_t* list,
-                                          Readings& readings) {
-  const unsigned n = ListReferences(block, rest, rest < kBlockBytes ? rest : kBlockBytes, list);
-  if (n == 0) return 0;
-  for (unsigned k = n; k % 4 != 0; ++k) list[k] = list[n - 1];
-  for (unsigned k = 0; k < n; k += 4) ReadFourReferences(block, rest, list + k, readings, k);
-  return n;
-}
-
-// Writes the character a reading stands for at `out`, in a line that
-// ends at `end`. Four bytes are written where the line has four from the
-// "&" at `a`: the output is no further into its capacity than the "&"
-// into the line, and what lies past the character is written over later.
-REFKANJI_AVX512 inline void PutReading(std::uint32_t utf8, std::uint32_t length, const Byte* a,
-                                       const Byte* end, char* out) {
-  if (end - a >= 4) {
-    std::memcpy(out, &utf8, 4);
-  } else {
-    _mm_mask_storeu_epi8(out, static_cast<__mmask16>(_bzhi_u32(0xF, length)),
-                         _mm_cvtsi32_si128(static_cast<int>(utf8)));
-  }
+                                         Readings& readings) {
+  return ReadBlockWith<ListReferences, ReadFourReferences>(block, rest, list, readings);
 }
 
 }  // namespace refkanji::avx512
