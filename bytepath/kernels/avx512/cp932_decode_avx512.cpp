@@ -60,8 +60,10 @@ template <int G>
   const __m512i index =
       _mm512_or_si512(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(lows, G)),
                       _mm512_slli_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(highs, G)), 8));
-  const __m512i forms = _mm512_i32gather_epi32(index, cp932::kUtf8Forms.data(), 4);
+  // Only the group's characters are loaded.
   const auto lanes = static_cast<__mmask16>(_bzhi_u32(0xFFFF, inGroup));
+  const __m512i forms = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, index,
+                                                    cp932::kUtf8Forms.data(), 4);
   if (_mm512_mask_cmpeq_epi32_mask(lanes, forms, _mm512_setzero_si512()) != 0) return nullptr;
   return PutForms(forms, inGroup, out);
 }
@@ -136,9 +138,10 @@ REFKANJI_AVX512 char* ConvertText(const Byte* p, std::size_t n, const Byte*, cha
       const __m512i index = _mm512_or_si512(
           _mm512_cvtepu8_epi32(_mm512_castsi512_si128(wideLows)),
           _mm512_slli_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(wideHighs)), 8));
-      const __m512i forms = _mm512_i32gather_epi32(index, cp932::kUtf8Forms.data(), 4);
-      if (_mm512_mask_cmpeq_epi32_mask(static_cast<__mmask16>(_bzhi_u32(0xFFFF, wideCount)), forms,
-                                       _mm512_setzero_si512()) != 0)
+      const auto wideLanes = static_cast<__mmask16>(_bzhi_u32(0xFFFF, wideCount));
+      const __m512i forms = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), wideLanes, index,
+                                                        cp932::kUtf8Forms.data(), 4);
+      if (_mm512_mask_cmpeq_epi32_mask(wideLanes, forms, _mm512_setzero_si512()) != 0)
         return nullptr;
       const __m512i chars = _mm512_maskz_compress_epi8(starts, v);
       const std::uint64_t wideChars = _pext_u64(wideStarts, starts);

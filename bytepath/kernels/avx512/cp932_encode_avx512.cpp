@@ -38,10 +38,14 @@ REFKANJI_AVX512 inline char* PutReference(std::uint32_t unit, char* out) {
 // members are written as: returns which are members the code page
 // carries, and sets `bytes` to each one's byte or pair (lead byte low, as
 // written) and `pairs` to which are pairs.
-REFKANJI_AVX512 inline std::uint32_t LookUp(__m512i units, const std::uint16_t* written,
-                                            __m256i& bytes, std::uint32_t& pairs) {
-  const __m512i found =
-      _mm512_and_si512(_mm512_i32gather_epi32(units, written, 2), _mm512_set1_epi32(0xFFFF));
+REFKANJI_AVX512 inline std::uint32_t LookUp(__m512i units, unsigned count,
+                                            const std::uint16_t* written, __m256i& bytes,
+                                            std::uint32_t& pairs) {
+  const __m512i found = _mm512_and_si512(
+      _mm512_mask_i32gather_epi32(_mm512_setzero_si512(),
+                                  static_cast<__mmask16>(_bzhi_u32(0xFFFF, count)), units, written,
+                                  2),
+      _mm512_set1_epi32(0xFFFF));
   const __mmask16 pair = _mm512_test_epi32_mask(found, _mm512_set1_epi32(0xFF));
   // A single byte is found in the high byte.
   bytes = _mm512_cvtepi32_epi16(_mm512_mask_mov_epi32(_mm512_srli_epi32(found, 8), pair, found));
@@ -83,14 +87,14 @@ REFKANJI_AVX512 inline LookedUpHalf LookUpHalf(__m512i v0, __m512i v1, __m512i v
   std::uint32_t pairs = 0;
   if (half.looked != 0) {
     const __m512i packed = _mm512_maskz_compress_epi16(half.looked, r.units);
-    const bool twice = _mm_popcnt_u32(half.looked) > 16;
+    const auto count = static_cast<unsigned>(_mm_popcnt_u32(half.looked));
     __m256i low, high = _mm256_setzero_si256();
     std::uint32_t lowPairs, highPairs = 0;
-    std::uint32_t good =
-        LookUp(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(packed)), written, low, lowPairs);
-    if (twice)
-      good |= LookUp(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(packed, 1)), written, high,
-                     highPairs)
+    std::uint32_t good = LookUp(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(packed)), count,
+                                written, low, lowPairs);
+    if (count > 16)
+      good |= LookUp(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(packed, 1)), count - 16,
+                     written, high, highPairs)
               << 16;
     r.placed = _mm512_mask_expand_epi16(b0, half.looked,
                                         _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1));
