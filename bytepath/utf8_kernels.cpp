@@ -81,7 +81,7 @@ constexpr Utf8Kernels kAvx512Kernels{
     .decodeChecked = DecodeReferencesUtf8CheckedAvx512,
     .encodeChecked = EncodeForRepertoire<EncodeReferencesUtf8CheckedAvx512>,
     .checkUtf8 = CheckUtf8Avx512,
-    .findLineBreak = FindLineBreakAvx2,
+    .findLineBreak = FindLineBreakAvx512,
 };
 
 #endif

@@ -18,16 +18,16 @@ class LineSplitTest : public testing::EveryTier {};
 // at all.
 TEST_P(LineSplitTest, TheScanFindsTheFirstBreak) {
   for (const char brk : {'\r', '\n', '\0'}) {
-    for (std::size_t at = 0; at < 70; ++at) {
-      std::string text(70, 'a');
+    for (std::size_t at = 0; at < 140; ++at) {
+      std::string text(140, 'a');
       if (brk != '\0') text[at] = brk;
-      text[69] = brk == '\n' ? '\r' : '\n';  // a second break, later
+      text[139] = brk == '\n' ? '\r' : '\n';  // a second break, later
       for (std::size_t from : {std::size_t{0}, std::size_t{1}, std::size_t{17}}) {
         if (from > at) continue;
         const char* const begin = text.data() + from;
         const char* const end = text.data() + text.size();
         const char* const expected = FindLineBreakByBytes(begin, end);
-        ASSERT_EQ(expected, text.data() + (brk != '\0' ? at : 69));
+        ASSERT_EQ(expected, text.data() + (brk != '\0' ? at : 139));
         EXPECT_EQ(Kernels().findLineBreak(begin, end), expected) << int(brk) << " at " << at;
       }
     }

@@ -19,6 +19,9 @@ class SafeChars;
 // The line checked 64 bytes at a time.
 bool CheckUtf8Avx512(std::string_view bytes, bool& lowSurrogate);
 
+// The first CR or LF, 64 bytes at a time.
+const char* FindLineBreakAvx512(const char* p, const char* end);
+
 // Both steps take a line in blocks of 2 KiB and list the places where
 // there is work first, 64 bytes at a time, before they copy the text
 // between them. Step 1, for a line with no low surrogate half in three
