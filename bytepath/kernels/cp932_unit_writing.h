@@ -36,4 +36,18 @@ inline char* PutWideUnit(std::uint32_t unit, char* out, const SafeChars& safeCha
   return WriteReference(unit, out);
 }
 
+// Writes the character of `length` bytes (2 to 4) beyond ASCII at p, of
+// a line in the accepted UTF-8 form, as the code page's bytes or as
+// references.
+inline char* PutWideCharacter(const Byte* p, int length, char* out, const SafeChars& safeChars) {
+  // Each length spelled out, so that UnitOf is made for it.
+  if (length == 3) return PutWideUnit(UnitOf(p, 3), out, safeChars);
+  if (length == 2) return PutWideUnit(UnitOf(p, 2), out, safeChars);  // 80..7FF
+  // Beyond the 16 bits: both surrogate halves, which no code page
+  // carries.
+  std::uint32_t high, low;
+  PairOf(p, high, low);
+  return WriteReference(low, WriteReference(high, out));
+}
+
 }  // namespace refkanji

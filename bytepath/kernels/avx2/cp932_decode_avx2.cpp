@@ -37,8 +37,6 @@ constexpr unsigned kVectorBytes = 32;
 // the line's end is read.
 constexpr std::ptrdiff_t kVectorsWhileLeft = kVectorBytes + 1;
 
-REFKANJI_AVX2 inline __m256i Bytes(int b) { return _mm256_set1_epi8(static_cast<char>(b)); }
-
 // Writes the characters that start at `starts` of the vector, each
 // place's form index in `index`; null for an undefined pair. The last
 // form is stored in three bytes, every other in four (the next
@@ -84,10 +82,10 @@ template <bool kInLine>
     return out + count;
   }
   // b ^ 20 moves the lead bytes to A1..DC; less A1, to 0..3B.
-  const __m256i moved = _mm256_xor_si256(v, Bytes(0x20));
-  const __m256i row = _mm256_sub_epi8(moved, Bytes(0xA1));
+  const __m256i moved = _mm256_xor_si256(v, avx2::SameBytes(0x20));
+  const __m256i row = _mm256_sub_epi8(moved, avx2::SameBytes(0xA1));
   const __m256i mayLeadBytes =
-      _mm256_cmpeq_epi8(_mm256_min_epu8(row, Bytes(cp932::kLeadRows - 1)), row);
+      _mm256_cmpeq_epi8(_mm256_min_epu8(row, avx2::SameBytes(cp932::kLeadRows - 1)), row);
   const std::uint32_t mayLead =
       static_cast<std::uint32_t>(_mm256_movemask_epi8(mayLeadBytes)) & text;
   const auto second = static_cast<std::uint32_t>(cp932::SecondBytes(mayLead));
@@ -98,7 +96,7 @@ template <bool kInLine>
   const __m256i behind = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
   const __m256i lows = _mm256_permute4x64_epi64(_mm256_blendv_epi8(v, behind, mayLeadBytes), 0xD8);
   const __m256i highs = _mm256_permute4x64_epi64(
-      _mm256_and_si256(mayLeadBytes, _mm256_sub_epi8(moved, Bytes(0xA0))), 0xD8);
+      _mm256_and_si256(mayLeadBytes, _mm256_sub_epi8(moved, avx2::SameBytes(0xA0))), 0xD8);
   alignas(32) std::uint16_t index[kVectorBytes];
   _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_unpacklo_epi8(lows, highs));
   _mm256_store_si256(reinterpret_cast<__m256i*>(index + 16), _mm256_unpackhi_epi8(lows, highs));

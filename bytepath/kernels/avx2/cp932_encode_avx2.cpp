@@ -123,17 +123,9 @@ inline char* PutCharacter(const Byte*& p, char* out, const SafeChars& safeChars)
     return PutAscii(lead, out, safeChars);
   }
   const int length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  if (length == 4) {
-    // Beyond the 16 bits: both surrogate halves, which no code page
-    // carries.
-    std::uint32_t high, low;
-    PairOf(p, high, low);
-    p += 4;
-    return WriteReference(low, WriteReference(high, out));
-  }
-  const std::uint32_t unit = UnitOf(p, length);
+  out = PutWideCharacter(p, length, out, safeChars);
   p += length;
-  return PutWideUnit(unit, out, safeChars);
+  return out;
 }
 
 // Looks up the units (UnitsAt's, with room for one more) at the `leads`

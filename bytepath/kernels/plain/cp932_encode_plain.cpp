@@ -81,17 +81,7 @@ char* EncodeLine(std::string_view line, char* out, const SafeChars& safeChars) {
         length = Utf8SequenceLength(p, end - p);
         if (length == 0) return nullptr;
       }
-      if (length == 3) {
-        out = PutWideUnit(UnitOf(p, 3), out, safeChars);
-      } else if (length == 2) {
-        out = PutWideUnit(UnitOf(p, 2), out, safeChars);  // 80..7FF
-      } else {
-        // Beyond the 16 bits: both surrogate halves, which no code page
-        // carries.
-        std::uint32_t high, low;
-        PairOf(p, high, low);
-        out = WriteReference(low, WriteReference(high, out));
-      }
+      out = PutWideCharacter(p, length, out, safeChars);
       p += length;
     } while (p != end && *p >= 0x80);
   }
