@@ -27,14 +27,21 @@ struct Avx2Checker {
 
   REFKANJI_AVX2 Avx2Checker() {}
 
-  REFKANJI_AVX2 void Step(__m256i input) {
-    if (_mm256_movemask_epi8(input) == 0) {
-      // ASCII only: right unless a sequence was cut before it.
+  // 64 bytes: two steps, or none where both vectors are ASCII, which is
+  // right unless a sequence was cut before them. Asked of 64 bytes, not
+  // 32, the question has the same answer many times over in mixed text.
+  REFKANJI_AVX2 void Step64(__m256i first, __m256i second) {
+    if (_mm256_movemask_epi8(_mm256_or_si256(first, second)) == 0) {
       faults = _mm256_or_si256(faults, incomplete);
       incomplete = _mm256_setzero_si256();
-      previous = input;
+      previous = second;
       return;
     }
+    Step(first);
+    Step(second);
+  }
+
+  REFKANJI_AVX2 void Step(__m256i input) {
     const __m256i low4 = _mm256_set1_epi8(0x0F);
     // The bytes one, two and three places back, across the vectors.
     const __m256i joined = _mm256_permute2x128_si256(previous, input, 0x21);
@@ -75,8 +82,13 @@ REFKANJI_AVX2 bool CheckUtf8Avx2(std::string_view bytes, bool& lowSurrogate) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   Avx2Checker checker;
-  for (; end - p >= 32; p += 32)
+  for (; end - p >= 64; p += 64)
+    checker.Step64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
+  if (end - p >= 32) {
     checker.Step(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    p += 32;
+  }
   if (p != end) {
     // The rest padded with NUL, ASCII, after which a cut sequence shows.
     alignas(32) char last[32] = {};

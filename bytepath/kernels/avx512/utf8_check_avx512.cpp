@@ -40,13 +40,10 @@ struct Avx512Checker {
 
   REFKANJI_AVX512 Avx512Checker() {}
 
+  // Every vector takes the whole step, ASCII or not: in mixed text a
+  // branch on whether it is ASCII is often guessed wrong, and costs more
+  // than the step.
   REFKANJI_AVX512 void Step(__m512i input) {
-    if (_mm512_movepi8_mask(input) == 0) {
-      faults = _mm512_or_si512(faults, incomplete);
-      incomplete = _mm512_setzero_si512();
-      previous = input;
-      return;
-    }
     const __m512i low4 = _mm512_set1_epi8(0x0F);
     // The vector moved on by 16 bytes, the last 16 of the one before first.
     const __m512i joined =
