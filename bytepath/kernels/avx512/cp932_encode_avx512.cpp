@@ -166,9 +166,11 @@ REFKANJI_AVX512 char* EncodeReferencesCp932CheckedAvx512(std::string_view whole,
     // 20..7E.
     const std::uint64_t printable = _mm512_mask_cmplt_epu8_mask(
         in, _mm512_sub_epi8(v0, _mm512_set1_epi8(0x20)), _mm512_set1_epi8(0x5F));
-    // A run of them copied whole where it pays to skip the lookups.
+    // A run of them copied whole where it pays to skip the lookups: a
+    // shorter one costs a vector more than it saves (measured: 16 beats
+    // 8, 32 and 64 on every text of the benchmark).
     const auto run = static_cast<unsigned>(_tzcnt_u64(~printable));
-    if (run >= 8 || run == left) {
+    if (run >= 16 || run == left) {
       out = PutHeld(held, out);
       _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, run), v0);
       p += run;
