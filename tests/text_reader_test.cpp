@@ -73,6 +73,15 @@ TEST(TextReaderTest, SplitsLinesAtEveryKindOfBreak) {
           << ::testing::PrintToString(c.content) << " chunk " << chunk;
 }
 
+// Lines of 1 to 20 bytes ending in LF, CR and CR LF in turn, so that
+// breaks fall at every place of the 8-byte words searched back through.
+std::string RaggedLines() {
+  std::string text;
+  for (std::size_t n = 1; n <= 20; ++n)
+    text += std::string(n, 'y') + (n % 3 == 0 ? "\n" : n % 3 == 1 ? "\r" : "\r\n");
+  return text;
+}
+
 TEST(TextReaderTest, BlocksOfLinesSplitAsLinesDo) {
   const std::string longLine(100000, 'x');
   const std::string contents[] = {
@@ -91,6 +100,7 @@ TEST(TextReaderTest, BlocksOfLinesSplitAsLinesDo) {
       "\xEF\xBB\xBF" "a\n\xEF\xBB\xBF",  // the mark alone on a last line is a line
       longLine + "\r\n" + longLine,  // lines longer than any block
       "abc\r" + longLine + "\r\n",
+      RaggedLines(),
   };
   // Blocks and reads that cut the content everywhere, a CR LF among the cuts.
   for (std::size_t block : {1u, 2u, 3u, 5u, 64u, 1u << 20})

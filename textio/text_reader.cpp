@@ -1,8 +1,10 @@
 #include "textio/text_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
+#include "bytepath/kernels/plain/byte_scan.h"
 #include "codec/cp932_table.h"
 #include "textio/byte_block.h"
 #include "messages/file_subject.h"
@@ -89,11 +91,22 @@ namespace {
 // Where the last whole line of block[0, size) ends, searching back no
 // further than `from`; 0 when no break there is decided yet. A CR as the
 // very last byte may still be the start of a CR LF, unless the file ends.
+// Eight bytes at a time where none is a break: a line longer than a block
+// is searched through each time the block grows.
 std::size_t EndOfWholeLines(const char* block, std::size_t size, std::size_t from, bool atEnd) {
   if (atEnd) return size;
-  for (std::size_t i = size; i > from; --i) {
+  if (size == from) return 0;
+  if (block[size - 1] == '\n') return size;
+  std::size_t i = size - 1;  // the bytes before the last
+  const auto* bytes = reinterpret_cast<const unsigned char*>(block);
+  while (i - from >= 8) {
+    const std::uint64_t word = byte_scan::Load8(bytes + i - 8);
+    if ((byte_scan::AnyEqual(word, '\n') | byte_scan::AnyEqual(word, '\r')) != 0) break;
+    i -= 8;
+  }
+  for (; i > from; --i) {
     const char c = block[i - 1];
-    if (c == '\n' || (c == '\r' && i != size)) return i;
+    if (c == '\n' || c == '\r') return i;
   }
   return 0;
 }

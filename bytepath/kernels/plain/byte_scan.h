@@ -90,7 +90,8 @@ inline std::uint64_t Load8(const unsigned char* p) {
 }
 
 // For a word of ASCII bytes: nonzero when some byte is below `n` (n at
-// most 80), or equal to `b`.
+// most 80), or equal to `b`. The test for equality holds for any bytes:
+// below 1 is the exact test for a zero byte.
 inline std::uint64_t AnyBelow(std::uint64_t w, unsigned n) {
   return (w - kOnes * n) & ~w & kHighs;
 }
