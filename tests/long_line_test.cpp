@@ -47,6 +47,13 @@ const std::vector<std::string> kCp932Japanese = {
     "\x82\xA0", "\x83\x5C", "\x81\x42", "\x88\x9F", "\x89\xE0", "\xE0\xC8", "\xEA\xA4",
     "\xFA\x40", "\xB1", "\xDF", "\xED\x40", "\x81\x81"};
 
+// Many references, few places to cut: one fragment in twenty lets the
+// line be cut behind it, so that the bytes behind the last ";" of a block
+// seldom hold a place and the place must come from before them.
+const std::vector<std::string> kFewPlaces = {
+    "&#65;", "&#x3042;", "ab", "&#66;", "c", "&#x1F600;", "d", "&#12354;", "e", "&#67;",
+    "f", "&#x41;", "g", "&#68;", "h", "&#69;", "i", "&#70;", "j", "("};
+
 const Step kSteps[] = {
     {"utf8_decode", [](const Utf8Kernels& k) { return k.decode; }, 1, true, false, kUtf8Source},
     {"utf8_encode", [](const Utf8Kernels& k) { return k.encode; }, kMaxEncodedBytesPerByte, true,
@@ -57,6 +64,11 @@ const Step kSteps[] = {
      kMaxDecodedBytesPerCp932Byte, false, true, kCp932Japanese},
     {"cp932_encode", [](const Utf8Kernels& k) { return BuiltCp932Kernels(k.tier)->encode; },
      kMaxCp932EncodedBytesPerByte, true, false, kWorkText},
+    {"utf8_decode_few_places", [](const Utf8Kernels& k) { return k.decode; }, 1, true, false,
+     kFewPlaces},
+    {"cp932_decode_few_places",
+     [](const Utf8Kernels& k) { return BuiltCp932Kernels(k.tier)->decode; },
+     kMaxDecodedBytesPerCp932Byte, false, true, kFewPlaces},
 };
 
 class LongLineTest : public testing::EveryTier {};

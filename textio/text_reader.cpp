@@ -148,9 +148,9 @@ void WalkCp932(const char* line, std::size_t from, std::size_t to, LineCutScan& 
   scan.nextChar = at;
 }
 
-}  // namespace
-
-std::size_t CutInLine(const char* line, std::size_t size, LineCutScan& scan) {
+// Scans on through line[0, size) from where `scan` stopped, for the last
+// place to cut there, or 0, byte by byte from reference to reference.
+std::size_t ScanOn(const char* line, std::size_t size, LineCutScan& scan) {
   std::size_t at = scan.scanned;
   while (at < size) {
     if (scan.inReference) {
@@ -188,6 +188,57 @@ std::size_t CutInLine(const char* line, std::size_t size, LineCutScan& scan) {
   }
   scan.scanned = at;
   return scan.lastCut;
+}
+
+// Where the last ";" of line[from, to) is; `to` when there is none.
+std::size_t LastSemicolon(const char* line, std::size_t from, std::size_t to) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line);
+  std::size_t i = to;
+  while (i - from >= 8 && byte_scan::AnyEqual(byte_scan::Load8(bytes + i - 8), ';') == 0) i -= 8;
+  for (; i > from; --i)
+    if (line[i - 1] == ';') return i - 1;
+  return to;
+}
+
+}  // namespace
+
+std::size_t CutInLine(const char* line, std::size_t size, LineCutScan& scan) {
+  // Behind a ";" no reference is open and a character starts (";" is no
+  // CP932 trail byte), so the bytes between two ";" scan as from a line's
+  // start. They are scanned from the last ";" back, and the first place
+  // found is the last of all; only the bytes before the first ";" need
+  // the scan where it stopped. Each byte is scanned once either way, and
+  // mostly only those behind the last place.
+  LineCutScan atSize;  // the scan as it stands at `size`, to go on with
+  bool atSizeMade = false;
+  std::size_t end = size;        // the bytes from here on are scanned
+  std::size_t searchEnd = size;  // a ";" is sought before here
+  for (;;) {
+    const std::size_t semicolon = LastSemicolon(line, scan.scanned, searchEnd);
+    if (semicolon == searchEnd) break;
+    LineCutScan part;
+    part.utf8 = scan.utf8;
+    part.cp932 = scan.cp932;
+    part.scanned = part.nextChar = semicolon + 1;
+    ScanOn(line, end, part);
+    if (!atSizeMade) {
+      atSize = part;
+      atSizeMade = true;
+    }
+    end = semicolon + 1;
+    searchEnd = semicolon;
+    if (part.lastCut != 0) {
+      atSize.lastCut = part.lastCut;
+      scan = atSize;
+      return scan.lastCut;
+    }
+  }
+  const std::size_t cut = ScanOn(line, end, scan);
+  if (atSizeMade) {
+    atSize.lastCut = cut;
+    scan = atSize;
+  }
+  return cut;
 }
 
 bool TextReader::ReadLines(ByteBlock& block, std::size_t atLeast) {
