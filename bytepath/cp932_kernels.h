@@ -24,8 +24,10 @@
 // The output buffer: as for the UTF-8 steps, with the capacities below;
 // the plain kernels write nothing past the end they return, the AVX2
 // step 1 at most 31 bytes (a 32-byte copy) and step 3 at most 8 (8 packed
-// bytes stored whole), the AVX-512 step 1 at most 3 bytes (a reference's
-// character stored as four bytes).
+// bytes stored whole), the AVX-512 step 1 at most 127 bytes (a short line
+// dense in references is decoded by the UTF-8 step 1, whose 128-byte
+// copies stay within the UTF-8 line's length, and that within the
+// capacity).
 #pragma once
 
 #include <cstddef>

@@ -2,7 +2,9 @@
 // references of each block of the line are listed and read four at a
 // time as in the UTF-8 step 1 (reference_reading_avx512.h,
 // reference_walk.h); the text between them is turned from the code page
-// into UTF-8 64 bytes at a time, with no branch on its characters:
+// into UTF-8 64 bytes at a time, with no branch on its characters. A
+// short line dense in references is turned into UTF-8 whole the same way
+// and then decoded by the UTF-8 step 1. The text:
 // - which bytes are second bytes of pairs follows from the bytes that may
 //   lead one (cp932_second_bytes.h);
 // - each character's index into the forms table (cp932_utf8_forms.h) is
@@ -18,6 +20,8 @@
 #if REFKANJI_X86_KERNELS
 
 #include "bytepath/kernels/avx512/reference_reading_avx512.h"
+#include "bytepath/kernels/avx512/utf8_avx512.h"
+#include "bytepath/cp932_kernels.h"
 #include "bytepath/kernels/reference_walk.h"
 #include "bytepath/kernels/cp932_second_bytes.h"
 #include "bytepath/kernels/cp932_utf8_forms.h"
@@ -88,10 +92,11 @@ template <int G>
   return PutForms(all, inGroup, out);
 }
 
-// Turns the n bytes of text at p, which start on a character and hold no
-// reference, into UTF-8 at `out`, which has room for three bytes for
-// each; null when they end in a lead byte or hold an undefined pair. The
-// line's end is not needed: the loads are masked.
+// Turns the n bytes of text at p, which start on a character, into UTF-8
+// at `out`, which has room for three bytes for each; null when they end
+// in a lead byte or hold an undefined pair. The bytes of a reference
+// among them are ASCII and come out as they stand. The line's end is not
+// needed: the loads are masked.
 REFKANJI_AVX512 char* ConvertText(const Byte* p, std::size_t n, const Byte*, char* out) {
   while (n != 0) {
     unsigned m = n < 64 ? static_cast<unsigned>(n) : 64;
@@ -169,8 +174,46 @@ REFKANJI_AVX512 char* ConvertText(const Byte* p, std::size_t n, const Byte*, cha
 
 }  // namespace
 
+namespace {
+
+// A line no longer than this, with an "&" in every kDenseBytes or fewer
+// on average, is turned into UTF-8 whole and then decoded by the UTF-8
+// step 1: 64 bytes of text at a time, references and all, beat a
+// reference and a short text at a time (8 to 10 % on the generated
+// texts, a reference every 30 to 50 bytes). Its UTF-8 fits on the stack.
+constexpr std::size_t kMostDenseLine = 4096;
+constexpr std::size_t kDenseBytes = 64;
+
+// How many "&" the n bytes at p hold.
+REFKANJI_AVX512 inline std::size_t Ampersands(const Byte* p, std::size_t n) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < n; at += 64) {
+    const std::uint64_t in =
+        n - at >= 64 ? ~0ull : _bzhi_u64(~0ull, static_cast<unsigned>(n - at));
+    count += static_cast<std::size_t>(
+        _mm_popcnt_u64(_mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(in, p + at), Bytes('&'))));
+  }
+  return count;
+}
+
+}  // namespace
+
 REFKANJI_AVX512 char* DecodeReferencesCp932Avx512(std::string_view whole, char* out,
-                                                  const SafeChars&) {
+                                                  const SafeChars& safeChars) {
+  const auto* line = reinterpret_cast<const Byte*>(whole.data());
+  const std::size_t size = whole.size();
+  if (size <= kMostDenseLine && Ampersands(line, size) * kDenseBytes >= size) {
+    // The same line in UTF-8 reads the same: a reference's bytes are ASCII
+    // in both, none is a second byte of a pair, and no character of the
+    // code page is U+FEFF or a surrogate half, which the UTF-8 step
+    // treats apart. Its output is no longer than this UTF-8, which is
+    // within this step's capacity.
+    alignas(64) char text[kMaxDecodedBytesPerCp932Byte * kMostDenseLine];
+    char* const end = ConvertText(line, size, line + size, text);
+    if (!end) return nullptr;
+    return DecodeReferencesUtf8CheckedAvx512(
+        std::string_view(text, static_cast<std::size_t>(end - text)), out, safeChars);
+  }
   return reference_reading::DecodeCp932ByBlocks<avx512::ReadBlock, ConvertText>(whole, out);
 }
 
