@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "bytepath/kernels/plain/byte_scan.h"
 #include "codec/cp932_table.h"
@@ -88,27 +89,33 @@ bool TextReader::ReadLine(std::string_view& line) {
 
 namespace {
 
+// Where the last byte of line[from, to) that is `a` or `b` lies; `to`
+// when there is none. Eight bytes at a time where none is: a line longer
+// than a block is searched through.
+std::size_t LastOfEither(const char* line, std::size_t from, std::size_t to, char a, char b) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line);
+  std::size_t i = to;
+  while (i - from >= 8) {
+    const std::uint64_t word = byte_scan::Load8(bytes + i - 8);
+    if ((byte_scan::AnyEqual(word, static_cast<unsigned char>(a)) |
+         byte_scan::AnyEqual(word, static_cast<unsigned char>(b))) != 0)
+      break;
+    i -= 8;
+  }
+  for (; i > from; --i)
+    if (line[i - 1] == a || line[i - 1] == b) return i - 1;
+  return to;
+}
+
 // Where the last whole line of block[0, size) ends, searching back no
 // further than `from`; 0 when no break there is decided yet. A CR as the
 // very last byte may still be the start of a CR LF, unless the file ends.
-// Eight bytes at a time where none is a break: a line longer than a block
-// is searched through each time the block grows.
 std::size_t EndOfWholeLines(const char* block, std::size_t size, std::size_t from, bool atEnd) {
   if (atEnd) return size;
   if (size == from) return 0;
   if (block[size - 1] == '\n') return size;
-  std::size_t i = size - 1;  // the bytes before the last
-  const auto* bytes = reinterpret_cast<const unsigned char*>(block);
-  while (i - from >= 8) {
-    const std::uint64_t word = byte_scan::Load8(bytes + i - 8);
-    if ((byte_scan::AnyEqual(word, '\n') | byte_scan::AnyEqual(word, '\r')) != 0) break;
-    i -= 8;
-  }
-  for (; i > from; --i) {
-    const char c = block[i - 1];
-    if (c == '\n' || c == '\r') return i;
-  }
-  return 0;
+  const std::size_t last = LastOfEither(block, from, size - 1, '\n', '\r');
+  return last == size - 1 ? 0 : last + 1;
 }
 
 // How many times a block's size a line may grow before it is handed on
@@ -190,16 +197,6 @@ std::size_t ScanOn(const char* line, std::size_t size, LineCutScan& scan) {
   return scan.lastCut;
 }
 
-// Where the last ";" of line[from, to) is; `to` when there is none.
-std::size_t LastSemicolon(const char* line, std::size_t from, std::size_t to) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(line);
-  std::size_t i = to;
-  while (i - from >= 8 && byte_scan::AnyEqual(byte_scan::Load8(bytes + i - 8), ';') == 0) i -= 8;
-  for (; i > from; --i)
-    if (line[i - 1] == ';') return i - 1;
-  return to;
-}
-
 }  // namespace
 
 std::size_t CutInLine(const char* line, std::size_t size, LineCutScan& scan) {
@@ -209,34 +206,30 @@ std::size_t CutInLine(const char* line, std::size_t size, LineCutScan& scan) {
   // found is the last of all; only the bytes before the first ";" need
   // the scan where it stopped. Each byte is scanned once either way, and
   // mostly only those behind the last place.
-  LineCutScan atSize;  // the scan as it stands at `size`, to go on with
-  bool atSizeMade = false;
-  std::size_t end = size;        // the bytes from here on are scanned
-  std::size_t searchEnd = size;  // a ";" is sought before here
+  std::optional<LineCutScan> atSize;  // the scan as it stands at `size`
+  std::size_t end = size;             // the bytes from here on are scanned
+  std::size_t searchEnd = size;       // a ";" is sought before here
   for (;;) {
-    const std::size_t semicolon = LastSemicolon(line, scan.scanned, searchEnd);
+    const std::size_t semicolon = LastOfEither(line, scan.scanned, searchEnd, ';', ';');
     if (semicolon == searchEnd) break;
     LineCutScan part;
     part.utf8 = scan.utf8;
     part.cp932 = scan.cp932;
     part.scanned = part.nextChar = semicolon + 1;
     ScanOn(line, end, part);
-    if (!atSizeMade) {
-      atSize = part;
-      atSizeMade = true;
-    }
+    if (!atSize) atSize = part;
     end = semicolon + 1;
     searchEnd = semicolon;
     if (part.lastCut != 0) {
-      atSize.lastCut = part.lastCut;
-      scan = atSize;
+      atSize->lastCut = part.lastCut;
+      scan = *atSize;
       return scan.lastCut;
     }
   }
   const std::size_t cut = ScanOn(line, end, scan);
-  if (atSizeMade) {
-    atSize.lastCut = cut;
-    scan = atSize;
+  if (atSize) {
+    atSize->lastCut = cut;
+    scan = *atSize;
   }
   return cut;
 }
